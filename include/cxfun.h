@@ -21,6 +21,9 @@
 #ifndef CXFUN_H
 #define CXFUN_H
 
+/* CXFUN_VERSION_MAJOR, _MINOR, _PATCH and CXFUN_VERSION_STRING ("1.0.0"). */
+#include "cxfun_version.h"
+
 #if defined(_WIN32)
 #  if defined(CXFUN_BUILDING)
 #    define CXFUN_API __declspec(dllexport)
