@@ -1,0 +1,73 @@
+# Packages made with CPack from the install rules (run cpack in the build
+# tree; scripts/test_packages.sh builds and checks them):
+#   Linux:   cxfun_<version>_<arch>.deb and cxfun-<version>-Linux.tar.gz, each
+#            with the library and its SONAME link, the headers, the CMake
+#            package, the pkg-config file, the command-line host, its manual
+#            page, the README and the licence.
+#   Windows: cxfun-<version>-windows-<arches>.zip with one installed tree per
+#            architecture (x86/, x64/: cxfun.dll, its GNU import library
+#            libcxfun.dll.a, the MSVC import library cxfun.lib, cxfun.def, the
+#            headers, the CMake package and the pkg-config file) and the README
+#            and the licence at the top. A 64-bit build given the 32-bit build
+#            tree in CXFUN_PACKAGE_WIN32_BUILD_DIR carries both DLLs.
+# Installed files are stripped of their symbols in every package.
+
+# The README and the licence: in the documentation folder of a Linux
+# installation, at the top of the Windows archive.
+if(WIN32)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT docs)
+else()
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+endif()
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VENDOR "cxfun authors")
+set(CPACK_PACKAGE_CONTACT "cxfun authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "Complex elementary functions with documented branch cuts and error messages")
+set(CPACK_PACKAGE_DESCRIPTION
+  "The principal square root, logarithms and inverse circular and hyperbolic\n\
+functions of a complex argument as a C library, with a command-line host.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+if(WIN32)
+  set(CXFUN_PACKAGE_WIN32_BUILD_DIR "" CACHE PATH
+    "Built 32-bit Windows tree whose DLL the zip of this 64-bit build also carries (under x86/)")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(cxfun_arch x64)
+  else()
+    set(cxfun_arch x86)
+  endif()
+  # Each entry: build tree, project, install component, folder in the archive.
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/${cxfun_arch}"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};docs;/")
+  set(cxfun_arches ${cxfun_arch})
+  if(CXFUN_PACKAGE_WIN32_BUILD_DIR AND cxfun_arch STREQUAL "x64")
+    if(NOT EXISTS ${CXFUN_PACKAGE_WIN32_BUILD_DIR}/cmake_install.cmake)
+      message(FATAL_ERROR "CXFUN_PACKAGE_WIN32_BUILD_DIR: no configured build tree in "
+                          "${CXFUN_PACKAGE_WIN32_BUILD_DIR}")
+    endif()
+    list(APPEND CPACK_INSTALL_CMAKE_PROJECTS
+      "${CXFUN_PACKAGE_WIN32_BUILD_DIR};${PROJECT_NAME};Unspecified;/x86")
+    set(cxfun_arches x86-x64)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-windows-${cxfun_arches})
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+  # Depends from the libraries the ELF files need (dpkg-shlibdeps), and a
+  # shlibs entry that lets every later 1.x package serve libcxfun.so.1; a
+  # library in /usr/lib also brings ldconfig calls after installation and
+  # removal.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+endif()
+
+include(CPack)
