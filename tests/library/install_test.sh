@@ -1,22 +1,73 @@
 #!/usr/bin/env bash
-# Installs the built library into a scratch prefix and builds two small C
-# hosts against it, one through find_package(cxfun), one through pkg-config;
-# both must run and print the square root of -4.
-set -euo pipefail
-build_dir=$1 consumer=$2 work=$3
+# Builds and runs the programs in examples/ against an installed cxfun: the C
+# host found through find_package(cxfun), the C host built with pkg-config,
+# and the Python script that loads the library with ctypes; each must print
+# its known values. The installed command-line host, when present, must find
+# the library through its RUNPATH alone.
+#
+# Usage: install_test.sh BUILD_DIR EXAMPLES_DIR WORK_DIR VERSION
+#          installs BUILD_DIR into WORK_DIR/prefix first
+#        install_test.sh --installed PREFIX EXAMPLES_DIR WORK_DIR VERSION
+#          uses an installed tree as it is (an unpacked package)
+# VERSION is the project version the installed header must carry.
+# Build output goes to log files in WORK_DIR; a failure shows their tail.
+set -uo pipefail
+if [ "${1:-}" = --installed ]; then
+  build_dir= prefix=$(realpath "$2")
+  shift 2
+else
+  build_dir=$1
+  shift
+fi
+examples=$(realpath "$1") work=$2 version=$3
 rm -rf "$work"
 mkdir -p "$work"
-cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-libdir=$(dirname "$(find "$work/prefix" -name 'libcxfun.so' | head -n 1)")
+work=$(realpath "$work")
+[ -n "$build_dir" ] && prefix=$work/prefix
 
-cmake -S "$consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/cmake" >/dev/null
-out=$(LD_LIBRARY_PATH="$libdir" "$work/cmake/consumer")
-[ "$out" = "0 2" ] || { echo "find_package host printed '$out'"; exit 1; }
+failed=0
+fail() { failed=1; echo "FAIL $1"; shift; printf '%s\n' "$@" | sed 's/^/     /'; }
+step() {  # log-name command... ; runs the command with its output in a log
+  local log=$work/$1.log
+  shift
+  "$@" > "$log" 2>&1 || { fail "$*" "$(tail -n 20 "$log")"; return 1; }
+}
+expect() {  # what expected-output actual-output
+  if [ "$2" = "$3" ]; then echo "PASS $1"; else fail "$1" "expected:" "$2" "got:" "$3"; fi
+}
 
-export PKG_CONFIG_PATH="$libdir/pkgconfig"
-# shellcheck disable=SC2046
-cc -o "$work/pkgconfig_host" "$consumer/main.c" $(pkg-config --cflags --libs cxfun)
-out=$(LD_LIBRARY_PATH="$libdir" "$work/pkgconfig_host")
-[ "$out" = "0 2" ] || { echo "pkg-config host printed '$out'"; exit 1; }
-echo "installed library consumed through find_package and pkg-config"
+if [ -n "$build_dir" ]; then
+  step install cmake --install "$build_dir" --prefix "$prefix" || exit 1
+fi
+library=$(find "$prefix" -name 'libcxfun.so.*' -type l | head -n 1)
+[ -n "$library" ] || { fail "no libcxfun.so.N link under $prefix"; exit 1; }
+libdir=$(dirname "$library")
+
+if step cmake-configure cmake -S "$examples/find_package" -B "$work/find_package" \
+       -DCMAKE_PREFIX_PATH="$prefix" &&
+   step cmake-build cmake --build "$work/find_package"; then
+  expect "find_package host" "cxfun headers $version
+sqrt(-4 0) = 0 2
+atan(0.3 0.4) = 0.3373704711117763 0.3790868723420221
+acosh(3 0) = 1.762747174039086 0" "$(LD_LIBRARY_PATH=$libdir "$work/find_package/cxfun_example" 2>&1)"
+fi
+
+mkdir -p "$work/pkg-config"
+if step make env PKG_CONFIG_PATH="$libdir/pkgconfig" \
+       make -C "$work/pkg-config" -f "$examples/pkg-config/Makefile"; then
+  expect "pkg-config host" "ln(-1) = 0 3.1415926535897931
+log10(1000) = 3 0
+cdlog(-8, 2) = 2.9999999999999996 4.5323601418271933" \
+    "$(LD_LIBRARY_PATH=$libdir "$work/pkg-config/cxfun_logs" 2>&1)"
+fi
+
+expect "Python ctypes script" "asin 2.0 0.0 = 1.5707963267948966 -1.3169578969248166
+atanh 0.3 0.4 = 0.26149213879567196 0.4088225229163511
+log 1000.0 0.0 10.0 = 3.0 0.0
+sqrt -4.0 0.0 = 0.0 2.0" "$(python3 "$examples/python/cxfun_ctypes.py" "$library" 2>&1)"
+
+if [ -x "$prefix/bin/cxfun" ]; then
+  expect "installed command-line host" "2.9999999999999996 0" \
+    "$(env -u LD_LIBRARY_PATH "$prefix/bin/cxfun" log 8 0 2 2>&1)"
+fi
+exit "$failed"
