@@ -15,14 +15,7 @@ seconds=${1:-300}
 build=build-fuzz
 targets=(fuzz_text fuzz_messages fuzz_exports)
 
-missing=()
-for p in clang-14 libclang-rt-14-dev cmake; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+scripts/install_packages.sh clang-14 libclang-rt-14-dev cmake || exit 1
 
 cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" -j2 >/dev/null

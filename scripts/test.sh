@@ -8,21 +8,17 @@
 #      fuzz target (scripts/test_sanitizers.sh);
 #   3. cross-builds cxfun.dll for 32-bit and 64-bit Windows, checks the 32-bit
 #      export table and runs the process-level table under wine64 against the
-#      Release libcxfun.so (scripts/test_windows.sh).
+#      Release libcxfun.so (scripts/test_windows.sh);
+#   4. builds the Linux .deb and .tar.gz and the Windows .zip with CPack and
+#      checks their contents, the examples against them, and the MSVC import
+#      library with a clang-built host under wine64 (scripts/test_packages.sh).
 # Stops at the first failing step with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake g++ make pkg-config binutils python3 libgtest-dev libgmock-dev libbenchmark-dev
           libmpc-dev libmpfr-dev libgmp-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+scripts/install_packages.sh "${packages[@]}"
 
 jobs=$(nproc)
 for type in Debug Release; do
@@ -34,3 +30,4 @@ done
 
 scripts/test_sanitizers.sh
 scripts/test_windows.sh --linux-lib build-test-release/libcxfun.so
+scripts/test_packages.sh

@@ -27,15 +27,8 @@ step() {  # step NAME COMMAND...: runs the command and counts the result
   fi
 }
 
-missing=()
-for p in cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libmpc-dev \
-         libmpfr-dev libgmp-dev clang-14 libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+scripts/install_packages.sh cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+  libmpc-dev libmpfr-dev libgmp-dev clang-14 libclang-rt-14-dev || exit 1
 
 asan=build-asan
 reports=$PWD/$asan/sanitizer-reports

@@ -9,7 +9,7 @@
 #     tests/windows/process_cases.txt, compared byte for byte with the same
 #     table run against the Linux libcxfun.so, and the message box of a
 #     windowed host on a virtual display (Xvfb).
-# Missing Debian packages are installed with apt-get.
+# Missing Debian packages are installed with apt-get (scripts/install_packages.sh).
 #
 # Usage: scripts/test_windows.sh [--build-type Release|Debug] [--linux-lib PATH]
 #   --linux-lib  compare with this libcxfun.so instead of building one in
@@ -20,6 +20,7 @@
 set -u
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/windows_helpers.sh"
 build_type=Release
 linux_lib=
 while [ $# -gt 0 ]; do
@@ -47,24 +48,8 @@ finish() {
 abort() { fail "$1" "${@:2}"; finish; }
 
 # --- packages --------------------------------------------------------------
-# wine64's own program lives in wine's library folder, not on the PATH.
-find_wine() { dpkg -L wine64 2>/dev/null | grep -m1 '/wine64$'; }
-needed=()
-command -v i686-w64-mingw32-g++ >/dev/null || needed+=(g++-mingw-w64-i686)
-command -v x86_64-w64-mingw32-g++ >/dev/null || needed+=(g++-mingw-w64-x86-64)
-command -v i686-w64-mingw32-objdump >/dev/null || needed+=(binutils-mingw-w64-i686)
-[ -n "$(find_wine)" ] || needed+=(wine64)
-command -v cmake >/dev/null || needed+=(cmake)
-command -v g++ >/dev/null || needed+=(g++)
-command -v Xvfb >/dev/null || needed+=(xvfb)
-command -v xdotool >/dev/null || needed+=(xdotool)
-if [ ${#needed[@]} -gt 0 ]; then
-  echo "installing ${needed[*]}"
-  if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${needed[@]}"; } \
-      > "$work/apt.log" 2>&1; then
-    abort "install ${needed[*]}" "$(tail -5 "$work/apt.log")"
-  fi
-fi
+"$root/scripts/install_packages.sh" g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 \
+  wine64 cmake g++ xvfb xdotool || abort "install the Debian packages the checks need"
 wine=$(find_wine)
 wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver64
@@ -101,7 +86,7 @@ fi
 # --- static checks of the 32-bit DLL ---------------------------------------
 dll32=$win32/cxfun.dll
 dump=$(i686-w64-mingw32-objdump -p "$dll32")
-names="cxfun_acos cxfun_acosh cxfun_asin cxfun_asinh cxfun_atan cxfun_atanh cxfun_cdlog cxfun_ln cxfun_log cxfun_sqrt"
+names=$cxfun_exports
 
 if grep -q 'file format pei-i386' <<< "$dump" && grep -q '^Magic[[:space:]]*010b' <<< "$dump" &&
    [ -f "$win32/libcxfun.dll.a" ]; then
@@ -110,17 +95,8 @@ else
   fail "32-bit: PE32 image for i386 with its import library" "$(grep -m2 -e 'file format' -e '^Magic' <<< "$dump")"
 fi
 
-# "ordinal name" lines from objdump -p output. The name table lists each
-# name with its ordinal less the ordinal base in brackets.
-export_table() {
-  local base index name
-  base=$(sed -n 's/^Ordinal Base[[:space:]]*//p' <<< "$1" | head -1)
-  sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<< "$1" |
-    sed -n 's/^[[:space:]]*\[[[:space:]]*\([0-9]*\)\] \(.*\)$/\1 \2/p' |
-    while read -r index name; do echo "$((index + base)) $name"; done
-}
 exports=$(export_table "$dump")
-expected=$(i=0; for n in $names; do i=$((i + 1)); echo "$i $n"; done)
+expected=$(expected_export_table)
 counts=$(grep -c -e 'Export Address Table[[:space:]]*0000000a$' -e 'Name Pointer/Ordinal\] Table[[:space:]]*0000000a$' <<< "$dump")
 if [ "$exports" = "$expected" ] && [ "$counts" = 2 ]; then
   pass "32-bit: exports are the ten names with ordinals 1 to 10 and nothing else"

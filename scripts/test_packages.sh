@@ -1,0 +1,275 @@
+#!/usr/bin/env bash
+# Builds the packages with CPack (Release) and checks them:
+#   - Linux .deb and .tar.gz: the file list (tests/packages/linux_files.txt),
+#     the .deb's control fields and its ldconfig calls, the library's SONAME
+#     and its ten exports, stripped ELF files, and the programs in examples/
+#     built and run against each unpacked package;
+#   - Windows .zip: the file list (tests/packages/windows_files.txt); for
+#     both DLLs no debug sections and no symbol table, the export table (the
+#     ten names, ordinals 1 to 10); the import libraries' symbols; and
+#     cxfun.lib for real: tests/packages/msvc_host.c, compiled by clang for
+#     the MSVC ABI without a C run time and linked by lld-link, for 64-bit x86
+#     against the packaged 64-bit cxfun.lib, run under wine64 with the
+#     packaged cxfun.dll, must print the bit patterns that the same source
+#     prints on Linux; for 32-bit x86 it must link against the 32-bit
+#     cxfun.lib and import the ten undecorated names from cxfun.dll;
+#   - the Release DLLs of the build trees carry no debug sections.
+# Missing Debian packages are installed with apt-get (scripts/install_packages.sh).
+#
+# Usage: scripts/test_packages.sh
+# Everything goes to build-packages/ (build trees linux, win32, win64; logs;
+# unpacked packages; wine prefix). Ends with "N passed, M failed"; exits
+# non-zero on any failure.
+set -u
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/windows_helpers.sh"
+work=$root/build-packages
+mkdir -p "$work"
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); echo "PASS $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1"; [ $# -gt 1 ] && printf '%s\n' "${@:2}" | sed 's/^/     /'; }
+check() {  # name expected actual
+  if [ "$2" = "$3" ]; then pass "$1"; else fail "$1" "$(diff <(echo "$2") <(echo "$3") | head -n 40)"; fi
+}
+finish() {
+  [ -n "${wine_prefix_used:-}" ] && WINEPREFIX=$work/wineprefix "$wineserver" -k 2>/dev/null
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ] && exit 0 || exit 1
+}
+abort() { fail "$1" "${@:2}"; finish; }
+logged() {  # log command... ; runs the command, its output added to work/log
+  "${@:2}" >> "$work/$1" 2>&1
+}
+
+# --- packages --------------------------------------------------------------
+"$root/scripts/install_packages.sh" cmake g++ make pkg-config python3 dpkg-dev binutils \
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
+  clang lld llvm wine64 || abort "install the Debian packages the checks need"
+wine=$(find_wine)
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver64
+
+# --- builds and packages ---------------------------------------------------
+build() {  # name directory cmake-arguments...
+  local name=$1 dir=$work/$2 log=$work/$2
+  shift 2
+  if cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCXFUN_WERROR=ON \
+        -DCXFUN_BUILD_TESTS=OFF -DCXFUN_BUILD_BENCH=OFF "$@" > "$log.configure.log" 2>&1 &&
+     cmake --build "$dir" -j2 > "$log.build.log" 2>&1; then
+    pass "build $name"
+  else
+    abort "build $name" "see $log.configure.log and $log.build.log" \
+      "$(tail -n 15 "$log.configure.log" "$log.build.log" 2>/dev/null)"
+  fi
+}
+package() {  # name directory
+  rm -rf "$work/$2/packages"
+  if (cd "$work/$2" && cpack) > "$work/$2.cpack.log" 2>&1; then
+    pass "package $1"
+  else
+    abort "package $1" "see $work/$2.cpack.log" "$(tail -n 15 "$work/$2.cpack.log")"
+  fi
+}
+build "Linux library and command-line host" linux
+package "Linux .deb and .tar.gz" linux
+build "32-bit cxfun.dll" win32 -DCXFUN_BUILD_TOOLS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-i686.cmake"
+build "64-bit cxfun.dll" win64 -DCXFUN_BUILD_TOOLS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+  -DCXFUN_PACKAGE_WIN32_BUILD_DIR="$work/win32"
+package "Windows .zip with both DLLs" win64
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/linux/CMakeCache.txt")
+major=${version%%.*}
+
+# Files and symbolic links under a folder, one per line, sorted.
+tree_list() {
+  (cd "$1" && find . -mindepth 1 \( -type f -printf '%P\n' \) -o \( -type l -printf '%P -> %l\n' \)) |
+    LC_ALL=C sort
+}
+# A list file without its comment lines, with the version filled in.
+expected_list() {
+  grep -v '^#' "$1" | sed -e "s/@VERSION@/$version/g" -e "s/@MAJOR@/$major/g"
+}
+# Unpacks an archive (.tar.gz or .zip) into a fresh folder.
+unpack() {  # archive folder
+  rm -rf "$2" && mkdir -p "$2" && (cd "$2" && cmake -E tar xf "$1")
+}
+
+# --- Linux packages --------------------------------------------------------
+deb=$(ls "$work"/linux/packages/*.deb 2>/dev/null | head -1)
+tgz=$(ls "$work"/linux/packages/*.tar.gz 2>/dev/null | head -1)
+[ -n "$deb" ] && [ -n "$tgz" ] || abort "Linux packages made" "$(ls "$work/linux/packages")"
+linux_expected=$(
+  expected_list "$root/tests/packages/linux_files.txt"
+  # The manual page comes with the command-line host once the source has one.
+  [ -f "$root/tools/cxfun/cxfun.1" ] && echo "share/man/man1/cxfun.1"
+)
+linux_expected=$(LC_ALL=C sort <<< "$linux_expected")
+
+rm -rf "$work/deb" && mkdir -p "$work/deb" && dpkg-deb -x "$deb" "$work/deb/root" &&
+  dpkg-deb -e "$deb" "$work/deb/control"
+check ".deb: files under /usr" "$linux_expected" "$(tree_list "$work/deb/root/usr")"
+check ".deb: nothing outside /usr" "usr" "$(ls "$work/deb/root")"
+unpack "$tgz" "$work/tgz"
+tgz_top=$work/tgz/$(ls "$work/tgz" | head -1)
+check ".tar.gz: one top folder with the files" "$(basename "$tgz" .tar.gz)
+$linux_expected" "$(ls "$work/tgz"; tree_list "$tgz_top")"
+
+fields=$(dpkg-deb -f "$deb" Package Version Architecture)
+check ".deb: name, version and architecture" "Package: cxfun
+Version: $version
+Architecture: $(dpkg --print-architecture)" "$fields"
+depends=$(dpkg-deb -f "$deb" Depends)
+if grep -q -E '(^|, )libc6 \(>= [0-9.]+\)' <<< "$depends"; then
+  pass ".deb: depends on the C library by version ($depends)"
+else
+  fail ".deb: depends on the C library by version" "Depends: $depends"
+fi
+check ".deb: shlibs entry for libcxfun.so.$major" "libcxfun $major cxfun (>= $version)" \
+  "$(cat "$work/deb/control/shlibs" 2>&1)"
+if grep -q -x $'\tldconfig' "$work/deb/control/postinst" 2>/dev/null &&
+   grep -q -x $'\tldconfig' "$work/deb/control/postrm" 2>/dev/null; then
+  pass ".deb: ldconfig runs after installation and removal"
+else
+  fail ".deb: ldconfig runs after installation and removal" "$(cat "$work/deb/control/postinst" 2>&1)"
+fi
+
+for tree in "$work/deb/root/usr" "$tgz_top"; do
+  kind=.deb
+  [ "$tree" = "$tgz_top" ] && kind=.tar.gz
+  library=$tree/lib/libcxfun.so.$version
+  check "$kind: SONAME libcxfun.so.$major" "SONAME libcxfun.so.$major" \
+    "$(objdump -p "$library" 2>&1 | sed -n 's/^ *SONAME *\(.*\)$/SONAME \1/p')"
+  check "$kind: the library exports the ten functions and nothing else" \
+    "$(tr ' ' '\n' <<< "$cxfun_exports")" \
+    "$(nm -D --defined-only "$library" 2>&1 | awk '{print $NF}' | LC_ALL=C sort)"
+  unstripped=
+  for file in "$library" "$tree/bin/cxfun"; do
+    if objdump -h "$file" | grep -q -E '\.debug_|\.symtab' || nm "$file" 2>&1 | grep -q -v 'no symbols'; then
+      unstripped="$unstripped $file"
+    fi
+  done
+  check "$kind: library and host stripped" "" "$unstripped"
+  if bash "$root/tests/library/install_test.sh" --installed "$tree" "$root/examples" \
+       "$work/examples${kind}" "$version" > "$work/examples${kind}.log" 2>&1; then
+    pass "$kind: examples built and run against the unpacked package"
+  else
+    fail "$kind: examples built and run against the unpacked package" "$(cat "$work/examples${kind}.log")"
+  fi
+done
+
+# --- Windows package -------------------------------------------------------
+zip=$(ls "$work"/win64/packages/*.zip 2>/dev/null | head -1)
+[ -n "$zip" ] || abort "Windows .zip made" "$(ls "$work/win64/packages")"
+unpack "$zip" "$work/zip"
+check ".zip: one top folder with the files" "$(basename "$zip" .zip)
+$(expected_list "$root/tests/packages/windows_files.txt" | LC_ALL=C sort)" \
+  "$(ls "$work/zip"; tree_list "$work/zip/$(basename "$zip" .zip)")"
+zip_top=$work/zip/$(basename "$zip" .zip)
+
+for arch in x86 x64; do
+  case $arch in
+    x86) prefix=i686-w64-mingw32 format=pei-i386 machine=i386 underscore=_ build=win32 ;;
+    x64) prefix=x86_64-w64-mingw32 format=pei-x86-64 machine=i386:x86-64 underscore= build=win64 ;;
+  esac
+  dll=$zip_top/$arch/bin/cxfun.dll
+  dump=$($prefix-objdump -p "$dll" 2>&1)
+  if grep -q "file format $format" <<< "$dump"; then
+    pass ".zip $arch: cxfun.dll is $format"
+  else
+    fail ".zip $arch: cxfun.dll is $format" "$(grep -m1 'file format' <<< "$dump")"
+  fi
+  check ".zip $arch: cxfun.dll has no debug sections and no symbols" "no symbols" \
+    "$($prefix-objdump -h "$dll" | grep -o '\.debug_[a-z_]*'; $prefix-objdump -t "$dll" | grep -o 'no symbols')"
+  check ".zip $arch: cxfun.dll exports the ten names, ordinals 1 to 10" \
+    "$(expected_export_table)" "$(export_table "$dump")"
+  check "build $build: the Release cxfun.dll has no debug sections" "" \
+    "$($prefix-objdump -h "$work/$build/cxfun.dll" | grep -o '\.debug_[a-z_]*')"
+
+  # The MSVC import library names each function as Microsoft's compiler
+  # refers to a C function of that architecture: with a leading underscore
+  # on 32-bit x86, plain on 64-bit, each with its __imp_ pointer.
+  expected_symbols=$(for n in $cxfun_exports; do echo "${underscore}$n"; echo "__imp_${underscore}$n"; done |
+    LC_ALL=C sort)
+  check ".zip $arch: cxfun.lib defines the ten import symbols" "$expected_symbols" \
+    "$(llvm-nm "$zip_top/$arch/lib/cxfun.lib" 2>&1 | awk '$2 == "T" {print $3}' | LC_ALL=C sort)"
+  missing=
+  gnu_symbols=$(llvm-nm "$zip_top/$arch/lib/libcxfun.dll.a" 2>&1)
+  for n in $cxfun_exports; do
+    grep -q -E " __imp_${underscore}$n\$" <<< "$gnu_symbols" || missing="$missing $n"
+  done
+  check ".zip $arch: libcxfun.dll.a imports the ten functions" "" "$missing"
+  check ".zip $arch: cxfun.def is the source's" "" "$(cmp "$root/src/exports/cxfun.def" "$zip_top/$arch/lib/cxfun.def" 2>&1)"
+done
+
+# --- an MSVC-ABI host linked against cxfun.lib --------------------------------
+host=$work/msvc
+rm -rf "$host" && mkdir -p "$host"
+# Import libraries for the three KERNEL32 functions the host calls; on 32-bit
+# x86 they are __stdcall, named with the size of their arguments.
+printf 'LIBRARY kernel32.dll\nEXPORTS\n  ExitProcess\n  GetStdHandle\n  WriteFile\n' > "$host/kernel32_x64.def"
+printf 'LIBRARY kernel32.dll\nEXPORTS\n  ExitProcess@4\n  GetStdHandle@4\n  WriteFile@20\n' > "$host/kernel32_x86.def"
+msvc_host() {  # arch clang-target lld-machine dlltool-machine
+  local arch=$1 dir=$host/$1
+  mkdir -p "$dir"
+  logged "msvc/$arch.log" llvm-dlltool -m "$4" -k -d "$host/kernel32_$arch.def" -l "$dir/kernel32.lib" &&
+  logged "msvc/$arch.log" clang --target="$2" -std=c11 -O2 -Wall -Wextra -Werror -ffreestanding \
+    -fno-stack-protector -msse2 -I"$zip_top/$arch/include" -c "$root/tests/packages/msvc_host.c" \
+    -o "$dir/host.obj" &&
+  logged "msvc/$arch.log" lld-link /nologo /machine:"$3" /entry:start /subsystem:console /nodefaultlib \
+    /out:"$dir/host.exe" "$dir/host.obj" "$zip_top/$arch/lib/cxfun.lib" "$dir/kernel32.lib"
+}
+# "DLL: name" lines of a program's import table.
+imports() {
+  "$1" -p "$2" | awk '/^[[:space:]]*DLL Name:/ {dll = $3; next}
+    dll != "" && /^[[:space:]]*[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+[A-Za-z_]/ {print dll ": " $3}
+    /^$/ {dll = ""}'
+}
+expected_imports=$(for n in $cxfun_exports; do echo "cxfun.dll: $n"; done
+  printf 'kernel32.dll: %s\n' ExitProcess GetStdHandle WriteFile)
+
+if msvc_host x86 i686-pc-windows-msvc x86 i386; then
+  pass "32-bit MSVC-ABI host links against cxfun.lib"
+  check "32-bit MSVC-ABI host imports the ten undecorated names" "$expected_imports" \
+    "$(imports i686-w64-mingw32-objdump "$host/x86/host.exe")"
+else
+  fail "32-bit MSVC-ABI host links against cxfun.lib" "$(tail -n 15 "$work/msvc/x86.log")"
+fi
+
+if msvc_host x64 x86_64-pc-windows-msvc x64 i386:x86-64; then
+  pass "64-bit MSVC-ABI host links against cxfun.lib"
+  check "64-bit MSVC-ABI host imports only cxfun.dll and KERNEL32" "$expected_imports" \
+    "$(imports x86_64-w64-mingw32-objdump "$host/x64/host.exe")"
+  # The reference: the same source on Linux against the unpacked .deb.
+  if logged msvc/linux.log cc -std=c11 -O2 -Wall -Wextra -Werror -I"$work/deb/root/usr/include" \
+       "$root/tests/packages/msvc_host.c" -o "$host/linux_host" -L"$work/deb/root/usr/lib" -lcxfun; then
+    LD_LIBRARY_PATH=$work/deb/root/usr/lib "$host/linux_host" > "$host/linux.out" 2>&1
+    echo "status $?" >> "$host/linux.out"
+  else
+    echo "the Linux host did not build: $(tail -n 5 "$work/msvc/linux.log")" > "$host/linux.out"
+  fi
+  cp "$zip_top/x64/bin/cxfun.dll" "$host/x64/"
+  export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
+  unset DISPLAY WAYLAND_DISPLAY
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i > "$work/wineboot.log" 2>&1
+  fi
+  wine_prefix_used=1
+  (cd "$host/x64" && timeout 120 "$wine" host.exe > "$host/wine.out" 2> "$host/wine.err")
+  echo "status $?" >> "$host/wine.out"
+  if grep -q -x 'status 0' "$host/linux.out" && [ "$(wc -l < "$host/linux.out")" -eq 11 ]; then
+    check "64-bit MSVC-ABI host under wine64 gets the Linux library's bits" \
+      "$(cat "$host/linux.out")" "$(cat "$host/wine.out")"
+  else
+    fail "64-bit MSVC-ABI host under wine64 gets the Linux library's bits" \
+      "reference run failed:" "$(cat "$host/linux.out")"
+  fi
+else
+  fail "64-bit MSVC-ABI host links against cxfun.lib" "$(tail -n 15 "$work/msvc/x64.log")"
+fi
+
+finish
