@@ -9,7 +9,10 @@
 #   3. cross-builds cxfun.dll for 32-bit and 64-bit Windows, checks the 32-bit
 #      export table and runs the process-level table under wine64 against the
 #      Release libcxfun.so (scripts/test_windows.sh);
-#   4. builds the Linux .deb and .tar.gz and the Windows .zip with CPack and
+#   4. runs the README's first command on a copy of the tree with the optional
+#      packages hidden, as on a machine with only a compiler and CMake
+#      (scripts/test_first_command.sh);
+#   5. builds the Linux .deb and .tar.gz and the Windows .zip with CPack and
 #      checks their contents, the examples against them, and the MSVC import
 #      library with a clang-built host under wine64 (scripts/test_packages.sh).
 # Stops at the first failing step with a non-zero status.
@@ -23,11 +26,13 @@ scripts/install_packages.sh "${packages[@]}"
 jobs=$(nproc)
 for type in Debug Release; do
   dir=build-test-${type,,}
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCXFUN_WERROR=ON
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCXFUN_WERROR=ON \
+    -DCXFUN_BUILD_STATIC=ON -DCXFUN_REQUIRE_ALL_PARTS=ON
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
 
 scripts/test_sanitizers.sh
 scripts/test_windows.sh --linux-lib build-test-release/libcxfun.so
+scripts/test_first_command.sh
 scripts/test_packages.sh

@@ -34,7 +34,7 @@ asan=build-asan
 reports=$PWD/$asan/sanitizer-reports
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 asan_suite() {
-  cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DCXFUN_WERROR=ON \
+  cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DCXFUN_WERROR=ON -DCXFUN_REQUIRE_ALL_PARTS=ON \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" >/dev/null &&
     cmake --build "$asan" -j2 >/dev/null || return 1
   rm -rf "$reports" && mkdir -p "$reports"

@@ -1,6 +1,13 @@
-# Fails unless the library's dynamic symbol table defines exactly the ten
-# exports and the library carries a versioned SONAME.
-execute_process(COMMAND nm -D --defined-only ${LIBRARY}
+# Fails unless the library defines exactly the ten exports as external
+# symbols: in the dynamic symbol table of the shared library, which must also
+# carry a versioned SONAME, or among the global symbols of the static archive.
+#   cmake -DLIBRARY=path -DEXPORTS="cxfun_acos;..." [-DSTATIC=ON] -P check_exports.cmake
+if(STATIC)
+  set(nm_options -g --defined-only)
+else()
+  set(nm_options -D --defined-only)
+endif()
+execute_process(COMMAND nm ${nm_options} ${LIBRARY}
   OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -8,17 +15,22 @@ endif()
 string(REGEX MATCHALL "[^\n]+" lines "${table}")
 set(names "")
 foreach(line IN LISTS lines)
+  if(line MATCHES ":$")
+    continue()  # an archive member's heading
+  endif()
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
   list(APPEND names "${name}")
 endforeach()
 list(SORT names)
-set(expected cxfun_acos cxfun_acosh cxfun_asin cxfun_asinh cxfun_atan cxfun_atanh
-             cxfun_cdlog cxfun_ln cxfun_log cxfun_sqrt)
+set(expected ${EXPORTS})
+list(SORT expected)
 if(NOT names STREQUAL expected)
-  message(FATAL_ERROR "defined dynamic symbols:\n${table}\nexpected exactly: ${expected}")
+  message(FATAL_ERROR "defined external symbols:\n${table}\nexpected exactly: ${expected}")
 endif()
 
-execute_process(COMMAND objdump -p ${LIBRARY} OUTPUT_VARIABLE headers)
-if(NOT headers MATCHES "SONAME +libcxfun\\.so\\.[0-9]+\n")
-  message(FATAL_ERROR "no versioned SONAME in ${LIBRARY}:\n${headers}")
+if(NOT STATIC)
+  execute_process(COMMAND objdump -p ${LIBRARY} OUTPUT_VARIABLE headers)
+  if(NOT headers MATCHES "SONAME +libcxfun\\.so\\.[0-9]+\n")
+    message(FATAL_ERROR "no versioned SONAME in ${LIBRARY}:\n${headers}")
+  endif()
 endif()

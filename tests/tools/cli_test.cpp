@@ -38,6 +38,12 @@ std::string fatal_log(bool domain) {
          ": MATH\r\n- log: " + (domain ? "DOMAIN" : "SING") + " error\r\n";
 }
 
+// What cxfun says when the library ends the process during a batch line.
+std::string ended_at(int line) {
+  return "cxfun: line " + std::to_string(line) +
+         ": the library ended the process; the lines after it were not answered\n";
+}
+
 // One call per command line: operand forms and the printed forms of results.
 TEST(CliTest, OneCall) {
   const Case cases[] = {
@@ -57,6 +63,25 @@ TEST(CliTest, OneCall) {
        "",
        "shortest form with exponent"},
       {{"sqrt", "1e999", "0"}, "", 0, "inf 0\n", "", "an out-of-range decimal rounds to inf"},
+      {{"--", "sqrt", "-4", "0"}, "", 0, "0 2\n", "", "-- ends the options"},
+      {{"--bits", "log", "1000", "0", "10"},
+       "",
+       0,
+       "4008000000000000 0000000000000000\n",
+       "",
+       "bit patterns: exactly 3 and +0"},
+      {{"--bits", "--", "log", "-1", "0", "0.5"},
+       "",
+       0,
+       "8000000000000000 c0122123045b5deb\n",
+       "",
+       "bit patterns: -0 and a negative part"},
+      {{"--bits", "ln", "nan", "inf"},
+       "",
+       0,
+       "7ff0000000000000 7ff8000000000000\n",
+       "",
+       "bit patterns show the NaN's sign and payload"},
   };
   for (const Case& c : cases) check(CXFUN_CLI, c);
 }
@@ -86,6 +111,30 @@ TEST(CliTest, UsageErrors) {
       {{"sqrt", "1", "2.5x"}, "", 2, "", "cxfun: malformed number '2.5x'\n", "trailing text"},
       {{"sqrt", "", "0"}, "", 2, "", "cxfun: malformed number ''\n", "empty operand"},
       {{"sqrt", " 1", "0"}, "", 2, "", "cxfun: malformed number ' 1'\n", "leading blank"},
+      {{"sqrt", "1\x1b[2J\x7f\\", "0"},
+       "",
+       2,
+       "",
+       "cxfun: malformed number '1\\x1b[2J\\x7f\\\\'\n",
+       "control bytes and the backslash escaped"},
+      {{"sqrt", std::string(100, '7') + "x", "0"},
+       "",
+       2,
+       "",
+       "cxfun: malformed number '" + std::string(40, '7') + "...'\n",
+       "a long token cut"},
+      {{"--frobnicate", "sqrt", "1", "0"},
+       "",
+       2,
+       "",
+       "cxfun: unknown option '--frobnicate' (cxfun --help lists them)\n",
+       "unknown option"},
+      {{"-4", "sqrt", "1", "0"},
+       "",
+       2,
+       "",
+       "cxfun: unknown option '-4' (cxfun --help lists them)\n",
+       "options come before the function"},
   };
   for (const Case& c : cases) check(CXFUN_CLI, c);
 }
@@ -93,6 +142,7 @@ TEST(CliTest, UsageErrors) {
 // Without operands cxfun answers standard input line by line. A bad line is
 // reported with its number and skipped; the status says so at the end.
 TEST(CliTest, Batch) {
+  static constexpr char kControlBytes[] = "sqrt 1\0002 0\nbog\x01us 1 2\n";
   const Case cases[] = {
       {{},
        "sqrt -4 0\n\n  \t\nlog 8 0 2\r\ncdlog 8 2",
@@ -109,6 +159,20 @@ TEST(CliTest, Batch) {
        "cxfun: line 4: sqrt takes 2 operands (A B), not 1\n",
        "bad lines reported, the rest answered"},
       {{}, "", 0, "", "", "empty input"},
+      {{},
+       "# a header\n  # indented comment\nsqrt 4 0 # trailing comment\nsqrt 9 0#\n#sqrt 1 0\n",
+       0,
+       "2 0\n3 0\n",
+       "",
+       "comment lines skipped, trailing comments cut"},
+      {{"--bits"}, "sqrt 4 0\n", 0, "4000000000000000 0000000000000000\n", "", "--bits in batch"},
+      {{},
+       std::string(kControlBytes, sizeof kControlBytes - 1),
+       2,
+       "",
+       "cxfun: line 1: malformed number '1\\x002'\n"
+       "cxfun: line 2: unknown function 'bog\\x01us' (cxfun --help lists them)\n",
+       "NUL and control bytes in a line are shown escaped, not cut"},
   };
   for (const Case& c : cases) check(CXFUN_CLI, c);
 }
@@ -127,7 +191,7 @@ TEST(CliTest, LibraryEndsTheProcess) {
        "sqrt 4 0\nlog 2 0 -2\nsqrt 9 0\n",
        3,
        "2 0\n",
-       fatal_log(true),
+       fatal_log(true) + ended_at(2),
        "batch: earlier answers flushed, nothing after"},
       {{},
        "sqrt 4 0\natan 0 1\nsqrt 9 0\n",
@@ -138,50 +202,10 @@ TEST(CliTest, LibraryEndsTheProcess) {
        " ***          (0.000000000000000D+00,1.000000000000000D+00) is so close to +i \n"
        " ***          or -i that all precision is lost because DATAN is nearly \n"
        " ***          singular.\n",
-       "",
+       ended_at(2),
        "the library's own message and stop"},
   };
   for (const Case& c : cases) check(CXFUN_CLI, c);
-}
-
-// The copy in direct_only/ loads the library beside it, which exports only
-// the direct functions; the others are reported, not called.
-TEST(CliTest, FunctionsMissingFromTheLibrary) {
-  const Case cases[] = {
-      {{"sqrt", "-4", "0"}, "", 0, "0 2\n", "", "the library beside the executable"},
-      {{"asin", "0", "0"},
-       "",
-       2,
-       "",
-       "cxfun: asin is not available yet (libcxfun.so.1 has no cxfun_asin)\n",
-       "missing export"},
-      {{},
-       "atanh 0 0\nln 1 0\n",
-       2,
-       "0 0\n",
-       "cxfun: line 1: atanh is not available yet (libcxfun.so.1 has no cxfun_atanh)\n",
-       "missing export in batch"},
-  };
-  for (const Case& c : cases) check(CXFUN_CLI_DIRECT_ONLY, c);
-
-  const ProcessResult help = run_process({CXFUN_CLI_DIRECT_ONLY, "--help"});
-  EXPECT_EQ(help.exit_status, 0);
-  EXPECT_NE(help.out.find("  log    A B BASE  logarithm of A+iB to the real base BASE\n"),
-            std::string::npos)
-      << help.out;
-  EXPECT_NE(help.out.find("  cdlog  X BASE    logarithm of the real X to the real base BASE\n"),
-            std::string::npos)
-      << help.out;
-  EXPECT_NE(
-      help.out.find("  acosh  A B       inverse hyperbolic cosine of A+iB (not available yet)\n"),
-      std::string::npos)
-      << help.out;
-  EXPECT_NE(help.out.find("  sqrt   A B       principal square root of A+iB\n"), std::string::npos)
-      << help.out;
-
-  const ProcessResult full = run_process({CXFUN_CLI, "--help"});
-  EXPECT_EQ(full.exit_status, 0);
-  EXPECT_EQ(full.out.find("not available"), std::string::npos) << full.out;
 }
 
 // A copy with no library beside it uses the loader's search path.
@@ -190,11 +214,11 @@ TEST(CliTest, LibraryFromTheSearchPath) {
   const std::string saved_path = saved != nullptr ? saved : "";
   unsetenv("LD_LIBRARY_PATH");
   ProcessResult r = run_process({CXFUN_CLI_ALONE, "sqrt", "4", "0"});
-  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.exit_status, 4);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("cxfun: cannot load libcxfun.so.1: ", 0), 0u) << r.err;
 
-  ASSERT_EQ(setenv("LD_LIBRARY_PATH", DIRECT_ONLY_DIR, 1), 0);
+  ASSERT_EQ(setenv("LD_LIBRARY_PATH", LIBRARY_DIR, 1), 0);
   r = run_process({CXFUN_CLI_ALONE, "sqrt", "4", "0"});
   if (saved != nullptr) {
     setenv("LD_LIBRARY_PATH", saved_path.c_str(), 1);
@@ -203,6 +227,56 @@ TEST(CliTest, LibraryFromTheSearchPath) {
   }
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "2 0\n");
+}
+
+// --help and --version need nothing but the program; --version also names
+// the library it loads, with the version read from the library's file name.
+TEST(CliTest, HelpAndVersion) {
+  const ProcessResult help = run_process({CXFUN_CLI, "--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* line : {"  log    A B BASE  logarithm of A+iB to the real base BASE\n",
+                           "  --bits     print each part as its IEEE bit pattern",
+                           "  1  the library ended the process after a terminal error\n",
+                           "  3  the library ended the process after a fatal math error\n",
+                           "  5  reading standard input or writing standard output failed\n"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+  }
+  EXPECT_EQ(help.out.find("not available"), std::string::npos) << help.out;
+
+  const ProcessResult version = run_process({CXFUN_CLI, "--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  const std::string expected = "cxfun " CXFUN_VERSION "\nlibrary " CXFUN_VERSION " (";
+  EXPECT_EQ(version.out.rfind(expected, 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("/libcxfun.so." CXFUN_VERSION ")\n"), std::string::npos)
+      << version.out;
+}
+
+// A failed write of the answers, or an unreadable standard input, is an
+// error with a message of its own, never a success.
+TEST(CliTest, InputOutputErrors) {
+  const std::string cli = CXFUN_CLI;
+  const Case cases[] = {
+      {{"-c", cli + " sqrt 4 0 > /dev/full"},
+       "",
+       5,
+       "",
+       "cxfun: error writing standard output: No space left on device\n",
+       "one call, full device"},
+      {{"-c", cli + " > /dev/full"},
+       "sqrt 4 0\nsqrt 9 0\n",
+       5,
+       "",
+       "cxfun: error writing standard output: No space left on device\n",
+       "batch, full device"},
+      {{"-c", cli + " < /"},
+       "",
+       5,
+       "",
+       "cxfun: error reading standard input: Is a directory\n",
+       "a directory as standard input"},
+  };
+  for (const Case& c : cases) check("/bin/sh", c);
 }
 
 }  // namespace

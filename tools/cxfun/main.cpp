@@ -1,8 +1,8 @@
 // cxfun: evaluates the library's functions from the command line.
 //
-//   cxfun FUNCTION OPERAND...     one call, one line "RE IM" on standard output
-//   cxfun                         batch: lines "FUNCTION OPERAND..." from
-//                                 standard input, one answer line each
+//   cxfun [OPTION]... FUNCTION OPERAND...   one call, one line "RE IM"
+//   cxfun [OPTION]...                       batch: lines "FUNCTION OPERAND..."
+//                                           from standard input, one answer each
 //
 // It is an ordinary host of the library: it loads libcxfun.so.1 with dlopen
 // (first from its own directory, then from the usual search path) and looks
@@ -13,20 +13,31 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cxfun_version.h"
+
 namespace {
 
 constexpr const char* kLibrary = "libcxfun.so.1";
-constexpr int kUsageError = 2;
-constexpr int kLoadError = 1;
+
+// Exit statuses of cxfun's own; 1 and 3 come from the library when it ends
+// the process (a terminal error, a fatal math error).
+constexpr int kBadRequest = 2;
+constexpr int kLoadError = 4;
+constexpr int kInputOutputError = 5;
+
+// Bad input is echoed back at most this many bytes long.
+constexpr std::size_t kEchoLimit = 40;
 
 using FourAddressFunction = void (*)(const double*, const double*, double*, double*);
 using FiveAddressFunction = void (*)(const double*, const double*, const double*, double*, double*);
@@ -37,7 +48,7 @@ struct Function {
   int operand_count;
   const char* operands;
   const char* description;
-  void* entry = nullptr;  // null when the library does not export it
+  void* entry = nullptr;
 };
 
 Function g_functions[] = {
@@ -53,6 +64,25 @@ Function g_functions[] = {
     {"atanh", "cxfun_atanh", 2, "A B", "inverse hyperbolic tangent of A+iB"},
 };
 
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool bits = false;
+};
+
+// The batch line whose call is under way, 0 when none is. If the library
+// ends the process inside that call, the exit handler says so.
+int g_line_in_library = 0;
+
+void say_where_the_process_ended() {
+  if (g_line_in_library > 0) {
+    std::fprintf(stderr,
+                 "cxfun: line %d: the library ended the process; the lines after it were "
+                 "not answered\n",
+                 g_line_in_library);
+  }
+}
+
 // The directory of the running executable, with a trailing slash, or "" if
 // it cannot be found.
 std::string executable_directory() {
@@ -65,7 +95,7 @@ std::string executable_directory() {
 }
 
 // Loads the library and looks up every function. On failure returns false
-// with the loader's reason in *reason.
+// with the reason in *reason.
 bool load_library(std::string* reason) {
   void* library = nullptr;
   const std::string directory = executable_directory();
@@ -76,8 +106,28 @@ bool load_library(std::string* reason) {
     *reason = error != nullptr ? error : "not found";
     return false;
   }
-  for (Function& f : g_functions) f.entry = dlsym(library, f.symbol);
+  for (Function& f : g_functions) {
+    f.entry = dlsym(library, f.symbol);
+    if (f.entry == nullptr) {
+      *reason = std::string("it has no ") + f.symbol;
+      return false;
+    }
+  }
   return true;
+}
+
+// The version of the loaded library, read from the name of its file
+// (libcxfun.so.1 links to libcxfun.so.MAJOR.MINOR.PATCH), and that file.
+std::string library_version() {
+  Dl_info info{};
+  if (dladdr(g_functions[0].entry, &info) == 0 || info.dli_fname == nullptr) return "unknown";
+  char resolved[PATH_MAX];
+  const std::string file =
+      realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
+  const std::string marker = "libcxfun.so.";
+  const std::size_t at = file.rfind(marker);
+  const std::string version = at == std::string::npos ? "unknown" : file.substr(at + marker.size());
+  return version + " (" + file + ")";
 }
 
 const Function* find_function(const std::string& name) {
@@ -105,21 +155,78 @@ std::string format_number(double value) {
   return std::string(buffer, r.ptr);
 }
 
+// The IEEE bit pattern as 16 lower-case hexadecimal digits.
+std::string format_bits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  char buffer[17];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(bits));
+  return buffer;
+}
+
+// Input as it may be shown on a terminal: control bytes, DEL and the
+// backslash escaped, and anything longer than kEchoLimit bytes cut.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < kEchoLimit; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kEchoLimit) shown += "...";
+  return shown;
+}
+
 void print_help() {
   std::printf(
-      "usage: cxfun FUNCTION OPERAND...\n"
-      "       cxfun < LINES        (each line \"FUNCTION OPERAND...\", blank lines skipped)\n"
+      "usage: cxfun [OPTION]... FUNCTION OPERAND...\n"
+      "       cxfun [OPTION]... < LINES\n"
       "\n"
       "Evaluates one of the functions of %s and prints the real and imaginary\n"
       "parts of the result on one line. Operands are decimal or hexadecimal numbers,\n"
-      "inf, nan or -0.\n"
+      "inf, nan or -0. Without FUNCTION, each line of standard input is a request\n"
+      "\"FUNCTION OPERAND...\"; blank lines are skipped and '#' starts a comment.\n"
+      "\n"
+      "options (before FUNCTION):\n"
+      "  --bits     print each part as its IEEE bit pattern (16 hexadecimal digits)\n"
+      "  --help     print this help and exit\n"
+      "  --version  print the version of cxfun and of the library and exit\n"
+      "  --         end of the options\n"
       "\n"
       "functions:\n",
       kLibrary);
   for (const Function& f : g_functions) {
-    std::printf("  %-6s %-9s %s%s\n", f.name, f.operands, f.description,
-                f.entry == nullptr ? " (not available yet)" : "");
+    std::printf("  %-6s %-9s %s\n", f.name, f.operands, f.description);
   }
+  std::printf(
+      "\n"
+      "The inverse functions print the library's warnings and errors on standard\n"
+      "output. The library may end the process: after a terminal error (for example\n"
+      "atan 0 1), and after a fatal math error (a NaN operand of an inverse function,\n"
+      "a BASE of log without a real logarithm). In batch mode cxfun then says on\n"
+      "standard error which line it was; the lines after it are not answered.\n"
+      "\n"
+      "exit status:\n"
+      "  0  every request was answered\n"
+      "  1  the library ended the process after a terminal error\n"
+      "  2  a request was not valid (the other lines of a batch are still answered)\n"
+      "  3  the library ended the process after a fatal math error\n"
+      "  4  %s could not be loaded\n"
+      "  5  reading standard input or writing standard output failed\n",
+      kLibrary);
 }
 
 // Reports a problem on standard error, with the line number in batch mode.
@@ -131,12 +238,25 @@ void complain(int line, const std::string& text) {
   }
 }
 
+// Ends cxfun with an input or output error, unless standard output has
+// been written and closed without one.
+int finish(int status) {
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  const int error = errno;
+  if (std::fclose(stdout) != 0 || failed) {
+    complain(
+        0, std::string("error writing standard output: ") + std::strerror(failed ? error : errno));
+    return kInputOutputError;
+  }
+  return status;
+}
+
 // Evaluates one request: words[0] names the function, the rest are operands.
 // Returns false after complaining if the request is not valid.
-bool evaluate(const std::vector<std::string>& words, int line) {
+bool evaluate(const std::vector<std::string>& words, int line, const Options& options) {
   const Function* f = find_function(words[0]);
   if (f == nullptr) {
-    complain(line, "unknown function '" + words[0] + "' (cxfun --help lists them)");
+    complain(line, "unknown function '" + printable(words[0]) + "' (cxfun --help lists them)");
     return false;
   }
   const int given = static_cast<int>(words.size()) - 1;
@@ -147,43 +267,44 @@ bool evaluate(const std::vector<std::string>& words, int line) {
   }
   double operand[3] = {0.0, 0.0, 0.0};
   for (int i = 0; i < given; ++i) {
-    if (!parse_number(words[static_cast<std::size_t>(i) + 1], &operand[i])) {
-      complain(line, "malformed number '" + words[static_cast<std::size_t>(i) + 1] + "'");
+    const std::string& word = words[static_cast<std::size_t>(i) + 1];
+    if (!parse_number(word, &operand[i])) {
+      complain(line, "malformed number '" + printable(word) + "'");
       return false;
     }
-  }
-  if (f->entry == nullptr) {
-    complain(line, std::string(f->name) + " is not available yet (" + kLibrary + " has no " +
-                       f->symbol + ")");
-    return false;
   }
 
   double re = 0.0;
   double im = 0.0;
+  g_line_in_library = line;
   if (f->operand_count == 3) {
     reinterpret_cast<FiveAddressFunction>(f->entry)(&operand[0], &operand[1], &operand[2], &re,
                                                     &im);
   } else {
     reinterpret_cast<FourAddressFunction>(f->entry)(&operand[0], &operand[1], &re, &im);
   }
-  std::printf("%s %s\n", format_number(re).c_str(), format_number(im).c_str());
+  g_line_in_library = 0;
+  const auto format = options.bits ? format_bits : format_number;
+  std::printf("%s %s\n", format(re).c_str(), format(im).c_str());
   return true;
 }
 
+// The words of a request line; a '#' and everything after it is a comment.
 std::vector<std::string> split_words(const std::string& text) {
+  const std::string request = text.substr(0, text.find('#'));
   std::vector<std::string> words;
   std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < request.size()) {
+    while (i < request.size() && std::isspace(static_cast<unsigned char>(request[i]))) ++i;
     const std::size_t start = i;
-    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
+    while (i < request.size() && !std::isspace(static_cast<unsigned char>(request[i]))) ++i;
+    if (i > start) words.push_back(request.substr(start, i - start));
   }
   return words;
 }
 
 // Answers every line of standard input; a bad line is reported and skipped.
-int run_batch() {
+int run_batch(const Options& options) {
   int status = 0;
   char* buffer = nullptr;
   std::size_t capacity = 0;
@@ -194,28 +315,61 @@ int run_batch() {
     const std::vector<std::string> words =
         split_words(std::string(buffer, static_cast<std::size_t>(length)));
     if (words.empty()) continue;
-    if (!evaluate(words, line)) status = kUsageError;
+    if (!evaluate(words, line, options)) status = kBadRequest;
+    if (std::ferror(stdout) != 0) break;  // finish() reports it
   }
+  const int read_error = errno;
   std::free(buffer);
-  return status;
+  if (std::ferror(stdin) != 0) {
+    complain(0, std::string("error reading standard input: ") + std::strerror(read_error));
+    finish(status);
+    return kInputOutputError;
+  }
+  return finish(status);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool help =
-      argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+  Options options;
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-'; ++first) {
+    const std::string option = argv[first];
+    if (option == "--") {
+      ++first;
+      break;
+    }
+    if (option == "--help" || option == "-h") {
+      options.help = true;
+    } else if (option == "--version") {
+      options.version = true;
+    } else if (option == "--bits") {
+      options.bits = true;
+    } else {
+      complain(0, "unknown option '" + printable(option) + "' (cxfun --help lists them)");
+      return kBadRequest;
+    }
+  }
+  if (options.help) {
+    print_help();
+    return finish(0);
+  }
+  if (options.version) std::printf("cxfun %s\n", CXFUN_VERSION_STRING);
+
   std::string reason;
   if (!load_library(&reason)) {
-    if (help) print_help();
+    finish(0);
     complain(0, std::string("cannot load ") + kLibrary + ": " + reason);
     return kLoadError;
   }
-  if (help) {
-    print_help();
-    return 0;
+  if (options.version) {
+    std::printf("library %s\n", library_version().c_str());
+    return finish(0);
   }
-  if (argc == 1) return run_batch();
-  const std::vector<std::string> words(argv + 1, argv + argc);
-  return evaluate(words, 0) ? 0 : kUsageError;
+  if (first == argc) {
+    std::atexit(say_where_the_process_ended);
+    return run_batch(options);
+  }
+  const std::vector<std::string> words(argv + first, argv + argc);
+  return finish(evaluate(words, 0, options) ? 0 : kBadRequest);
 }
