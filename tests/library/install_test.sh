@@ -66,7 +66,12 @@ atanh 0.3 0.4 = 0.26149213879567196 0.4088225229163511
 log 1000.0 0.0 10.0 = 3.0 0.0
 sqrt -4.0 0.0 = 0.0 2.0" "$(python3 "$examples/python/cxfun_ctypes.py" "$library" 2>&1)"
 
-if [ -x "$prefix/bin/cxfun" ]; then
+# An AddressSanitizer build's dlopen runs inside the sanitizer's run time,
+# so the program's RUNPATH does not apply to it; the check needs an
+# uninstrumented host.
+if [ -x "$prefix/bin/cxfun" ] && objdump -p "$prefix/bin/cxfun" | grep -q 'NEEDED.*libasan'; then
+  echo "SKIP installed command-line host: built with AddressSanitizer"
+elif [ -x "$prefix/bin/cxfun" ]; then
   expect "installed command-line host" "2.9999999999999996 0" \
     "$(env -u LD_LIBRARY_PATH "$prefix/bin/cxfun" log 8 0 2 2>&1)"
 fi
