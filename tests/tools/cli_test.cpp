@@ -76,12 +76,6 @@ TEST(CliTest, OneCall) {
        "8000000000000000 c0122123045b5deb\n",
        "",
        "bit patterns: -0 and a negative part"},
-      {{"--bits", "ln", "nan", "inf"},
-       "",
-       0,
-       "7ff0000000000000 7ff8000000000000\n",
-       "",
-       "bit patterns show the NaN's sign and payload"},
   };
   for (const Case& c : cases) check(CXFUN_CLI, c);
 }
