@@ -57,7 +57,7 @@ build() {  # name directory cmake-arguments...
   local name=$1 dir=$work/$2 log=$work/$2
   shift 2
   if cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCXFUN_WERROR=ON \
-        -DCXFUN_BUILD_TESTS=OFF "$@" > "$log.configure.log" 2>&1 &&
+        -DCXFUN_BUILD_TESTS=OFF -DCXFUN_BUILD_BENCH=OFF "$@" > "$log.configure.log" 2>&1 &&
      cmake --build "$dir" -j2 > "$log.build.log" 2>&1; then
     pass "build $name"
   else
