@@ -1,10 +1,9 @@
 /* A plain C host of cxfun: the square root of -4 on its branch cut, the
  * arctangent of 0.3 + 0.4i and the inverse hyperbolic cosine of 3, each part
  * printed in the shortest decimal form that reads back to the same double. */
+#include <cxfun.h>
 #include <stdio.h>
 #include <stdlib.h>
-
-#include <cxfun.h>
 
 /* Prints x with the fewest significant digits (at most 17) that read back
  * to x exactly. */

@@ -2,9 +2,8 @@
  * -1, the decimal logarithm of 1000, and the logarithm of -8 to the base 2,
  * ln(-8) / ln(2) as complex logarithms. "%.17g" prints enough digits to
  * read back the same double. */
-#include <stdio.h>
-
 #include <cxfun.h>
+#include <stdio.h>
 
 int main(void) {
   double a = -1.0, b = 0.0, base, re, im;
@@ -16,7 +15,8 @@ int main(void) {
   printf("log10(1000) = %.17g %.17g\n", re, im);
 
   a = -8.0, base = 2.0;
-  cxfun_cdlog(&a, &base, &re, &im); /* real part 2.9999999999999996: the quotient of the rounded ln 8 and ln 2 */
+  /* The real part is 2.9999999999999996, the quotient of the rounded ln 8 and ln 2. */
+  cxfun_cdlog(&a, &base, &re, &im);
   printf("cdlog(-8, 2) = %.17g %.17g\n", re, im);
   return 0;
 }
