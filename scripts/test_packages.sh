@@ -261,6 +261,11 @@ if msvc_host x64 x86_64-pc-windows-msvc x64 i386:x86-64; then
   wine_prefix_used=1
   (cd "$host/x64" && timeout 120 "$wine" host.exe > "$host/wine.out" 2> "$host/wine.err")
   echo "status $?" >> "$host/wine.out"
+  # Three lines known on their own: sqrt(-4) = 2i and log10(1000) = 3 exactly,
+  # and the arctangent of 0.3 + 0.4i (0.3373704711117763, 0.3790868723420221).
+  known=$'sqrt 0000000000000000 4000000000000000\nlog 4008000000000000 0000000000000000\natan 3fd5977a5103ea92 3fd842f595c35286'
+  check "64-bit MSVC-ABI host under wine64 gets the known values" "$known" \
+    "$(grep -x -F "$known" "$host/wine.out")"
   if grep -q -x 'status 0' "$host/linux.out" && [ "$(wc -l < "$host/linux.out")" -eq 11 ]; then
     check "64-bit MSVC-ABI host under wine64 gets the Linux library's bits" \
       "$(cat "$host/linux.out")" "$(cat "$host/wine.out")"
