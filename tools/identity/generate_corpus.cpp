@@ -55,7 +55,8 @@ double from_bits(std::uint64_t bits) {
 // A normal double with a random sign, a binary exponent uniform in
 // [low, high] and a random significand.
 double scaled(Random& random, int low, int high) {
-  const std::uint64_t exponent = static_cast<std::uint64_t>(low + random.below(high - low + 1) + 1023);
+  const std::uint64_t exponent =
+      static_cast<std::uint64_t>(low + random.below(high - low + 1) + 1023);
   const std::uint64_t sign = random.coin() ? 0x8000000000000000u : 0;
   return from_bits(sign | (exponent << 52) | (random.next() >> 12));
 }
@@ -165,18 +166,18 @@ int main(int argc, char** argv) {
     if (kind < 6) {
       const char* function = kInverse[kind];
       Argument z = finite_argument(random);
-      const bool singular_at_i = std::strcmp(function, "atan") == 0 &&
-                                 (near(z, 0.0, 1.0) || near(z, 0.0, -1.0));
-      const bool singular_at_1 = std::strcmp(function, "atanh") == 0 &&
-                                 (near(z, 1.0, 0.0) || near(z, -1.0, 0.0));
+      const bool singular_at_i =
+          std::strcmp(function, "atan") == 0 && (near(z, 0.0, 1.0) || near(z, 0.0, -1.0));
+      const bool singular_at_1 =
+          std::strcmp(function, "atanh") == 0 && (near(z, 1.0, 0.0) || near(z, -1.0, 0.0));
       if (singular_at_i || singular_at_1) z.x += 0.5;
       print_line(function, z.x, z.y);
     } else if (kind == 9) {  // cdlog of two reals, any doubles
       print_line("cdlog", any_part(random), any_part(random));
     } else {
       const bool special = random.below(8) == 0;
-      const Argument z = special ? Argument{any_part(random), any_part(random)}
-                                 : finite_argument(random);
+      const Argument z =
+          special ? Argument{any_part(random), any_part(random)} : finite_argument(random);
       if (kind == 6) {
         print_line("sqrt", z.x, z.y);
       } else if (kind == 7) {
