@@ -110,7 +110,7 @@ if wanted win32; then
   ensure_packages wine32:i386
   qemu=$work/qemu/usr/bin/qemu-i386
   if [ ! -x "$qemu" ]; then
-    if ! apt-cache policy qemu-user | grep -q bookworm-backports; then
+    if ! grep -q bookworm-backports <<< "$(apt-cache policy qemu-user)"; then
       echo "adding the bookworm-backports suite to apt's sources (for qemu-user 10)"
       printf '%s\n' "Types: deb" "URIs: http://deb.debian.org/debian" "Suites: bookworm-backports" \
         "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
