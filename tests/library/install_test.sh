@@ -9,7 +9,10 @@
 #          installs BUILD_DIR into WORK_DIR/prefix first
 #        install_test.sh --installed PREFIX EXAMPLES_DIR WORK_DIR VERSION
 #          uses an installed tree as it is (an unpacked package)
-# VERSION is the project version the installed header must carry.
+# VERSION is the project version the installed header must carry. CC names
+# the C compiler of the library's build (default cc), a cross compiler
+# included: its programs run through binfmt_misc, and the Python check, which
+# needs a library this machine's Python can load, is then left out.
 # Build output goes to log files in WORK_DIR; a failure shows their tail.
 set -uo pipefail
 if [ "${1:-}" = --installed ]; then
@@ -20,6 +23,7 @@ else
   shift
 fi
 examples=$(realpath "$1") work=$2 version=$3
+cc=${CC:-cc}
 rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
@@ -44,7 +48,7 @@ library=$(find "$prefix" -name 'libcxfun.so.*' -type l | head -n 1)
 libdir=$(dirname "$library")
 
 if step cmake-configure cmake -S "$examples/find_package" -B "$work/find_package" \
-       -DCMAKE_PREFIX_PATH="$prefix" &&
+       -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" &&
    step cmake-build cmake --build "$work/find_package"; then
   expect "find_package host" "cxfun headers $version
 sqrt(-4 0) = 0 2
@@ -54,22 +58,27 @@ fi
 
 mkdir -p "$work/pkg-config"
 if step make env PKG_CONFIG_PATH="$libdir/pkgconfig" \
-       make -C "$work/pkg-config" -f "$examples/pkg-config/Makefile"; then
+       make -C "$work/pkg-config" -f "$examples/pkg-config/Makefile" CC="$cc"; then
   expect "pkg-config host" "ln(-1) = 0 3.1415926535897931
 log10(1000) = 3 0
 cdlog(-8, 2) = 2.9999999999999996 4.5323601418271933" \
     "$(LD_LIBRARY_PATH=$libdir "$work/pkg-config/cxfun_logs" 2>&1)"
 fi
 
-expect "Python ctypes script" "asin 2.0 0.0 = 1.5707963267948966 -1.3169578969248166
+machine() { readelf -h "$1" | sed -n 's/^ *Machine: *//p'; }
+if [ "$(machine "$library")" != "$(machine "$BASH")" ]; then
+  echo "SKIP Python ctypes script: the library is built for $(machine "$library")"
+else
+  expect "Python ctypes script" "asin 2.0 0.0 = 1.5707963267948966 -1.3169578969248166
 atanh 0.3 0.4 = 0.26149213879567196 0.4088225229163511
 log 1000.0 0.0 10.0 = 3.0 0.0
 sqrt -4.0 0.0 = 0.0 2.0" "$(python3 "$examples/python/cxfun_ctypes.py" "$library" 2>&1)"
+fi
 
 # An AddressSanitizer build's dlopen runs inside the sanitizer's run time,
 # so the program's RUNPATH does not apply to it; the check needs an
 # uninstrumented host.
-if [ -x "$prefix/bin/cxfun" ] && objdump -p "$prefix/bin/cxfun" | grep -q 'NEEDED.*libasan'; then
+if [ -x "$prefix/bin/cxfun" ] && readelf -d "$prefix/bin/cxfun" | grep -q 'NEEDED.*libasan'; then
   echo "SKIP installed command-line host: built with AddressSanitizer"
 elif [ -x "$prefix/bin/cxfun" ]; then
   expect "installed command-line host" "2.9999999999999996 0" \
