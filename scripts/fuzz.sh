@@ -15,7 +15,8 @@ seconds=${1:-300}
 build=build-fuzz
 targets=(fuzz_text fuzz_messages fuzz_exports)
 
-scripts/install_packages.sh clang-14 libclang-rt-14-dev cmake || exit 1
+source scripts/lib/packages.sh
+ensure_packages clang-14 libclang-rt-14-dev cmake || exit 1
 
 cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" -j2 >/dev/null

@@ -21,7 +21,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config binutils python3 libgtest-dev libgmock-dev libbenchmark-dev
           libmpc-dev libmpfr-dev libgmp-dev)
-scripts/install_packages.sh "${packages[@]}"
+source scripts/lib/packages.sh
+ensure_packages "${packages[@]}"
 
 jobs=$(nproc)
 for type in Debug Release; do

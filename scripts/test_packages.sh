@@ -14,7 +14,7 @@
 #     prints on Linux; for 32-bit x86 it must link against the 32-bit
 #     cxfun.lib and import the ten undecorated names from cxfun.dll;
 #   - the Release DLLs of the build trees carry no debug sections.
-# Missing Debian packages are installed with apt-get (scripts/install_packages.sh).
+# Missing Debian packages are installed with apt-get (scripts/lib/packages.sh).
 #
 # Usage: scripts/test_packages.sh
 # Everything goes to build-packages/ (build trees linux, win32, win64; logs;
@@ -23,7 +23,8 @@
 set -u
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-. "$root/scripts/windows_helpers.sh"
+source "$root/scripts/lib/packages.sh"
+source "$root/scripts/lib/windows.sh"
 work=$root/build-packages
 mkdir -p "$work"
 passed=0
@@ -45,7 +46,7 @@ logged() {  # log command... ; runs the command, its output added to work/log
 }
 
 # --- packages --------------------------------------------------------------
-"$root/scripts/install_packages.sh" cmake g++ make pkg-config python3 dpkg-dev binutils \
+ensure_packages cmake g++ make pkg-config python3 dpkg-dev binutils \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
   clang lld llvm wine64 || abort "install the Debian packages the checks need"
 wine=$(find_wine)

@@ -27,7 +27,8 @@ step() {  # step NAME COMMAND...: runs the command and counts the result
   fi
 }
 
-scripts/install_packages.sh cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+source scripts/lib/packages.sh
+ensure_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   libmpc-dev libmpfr-dev libgmp-dev clang-14 libclang-rt-14-dev || exit 1
 
 asan=build-asan

@@ -9,7 +9,7 @@
 #     tests/windows/process_cases.txt, compared byte for byte with the same
 #     table run against the Linux libcxfun.so, and the message box of a
 #     windowed host on a virtual display (Xvfb).
-# Missing Debian packages are installed with apt-get (scripts/install_packages.sh).
+# Missing Debian packages are installed with apt-get (scripts/lib/packages.sh).
 #
 # Usage: scripts/test_windows.sh [--build-type Release|Debug] [--linux-lib PATH]
 #   --linux-lib  compare with this libcxfun.so instead of building one in
@@ -20,7 +20,8 @@
 set -u
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-. "$root/scripts/windows_helpers.sh"
+source "$root/scripts/lib/packages.sh"
+source "$root/scripts/lib/windows.sh"
 build_type=Release
 linux_lib=
 while [ $# -gt 0 ]; do
@@ -48,7 +49,7 @@ finish() {
 abort() { fail "$1" "${@:2}"; finish; }
 
 # --- packages --------------------------------------------------------------
-"$root/scripts/install_packages.sh" g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 \
+ensure_packages g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 \
   wine64 cmake g++ xvfb xdotool || abort "install the Debian packages the checks need"
 wine=$(find_wine)
 wineserver=$(dirname "$wine")/wineserver

@@ -1,7 +1,8 @@
 # Sourced by the test scripts. ensure_packages PACKAGE... installs the Debian
 # packages that are not installed yet (names may carry an architecture, such
 # as libgtest-dev:arm64), saying which; it needs root for that and stops with
-# a clear message without it. add_architecture ARCH enables a foreign dpkg
+# a clear message without it, and waits up to ten minutes for a dpkg lock
+# that another apt-get holds. add_architecture ARCH enables a foreign dpkg
 # architecture for the :ARCH packages.
 ensure_packages() {
   local missing=() p
@@ -14,8 +15,8 @@ ensure_packages() {
     return 1
   fi
   echo "installing Debian packages: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 }
 
 add_architecture() {

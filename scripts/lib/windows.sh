@@ -1,5 +1,5 @@
-# Shell helpers shared by scripts/test_windows.sh and scripts/test_packages.sh
-# (sourced, not run).
+# Sourced by scripts/test_windows.sh and scripts/test_packages.sh: the list of
+# the exports, where wine64 is, and the export table of a DLL.
 
 # The ten exports in the alphabetical order of their ordinals 1 to 10.
 cxfun_exports="cxfun_acos cxfun_acosh cxfun_asin cxfun_asinh cxfun_atan cxfun_atanh cxfun_cdlog cxfun_ln cxfun_log cxfun_sqrt"
