@@ -104,12 +104,7 @@ unpack() {  # archive folder
 deb=$(ls "$work"/linux/packages/*.deb 2>/dev/null | head -1)
 tgz=$(ls "$work"/linux/packages/*.tar.gz 2>/dev/null | head -1)
 [ -n "$deb" ] && [ -n "$tgz" ] || abort "Linux packages made" "$(ls "$work/linux/packages")"
-linux_expected=$(
-  expected_list "$root/tests/packages/linux_files.txt"
-  # The manual page comes with the command-line host once the source has one.
-  [ -f "$root/tools/cxfun/cxfun.1" ] && echo "share/man/man1/cxfun.1"
-)
-linux_expected=$(LC_ALL=C sort <<< "$linux_expected")
+linux_expected=$(expected_list "$root/tests/packages/linux_files.txt" | LC_ALL=C sort)
 
 rm -rf "$work/deb" && mkdir -p "$work/deb" && dpkg-deb -x "$deb" "$work/deb/root" &&
   dpkg-deb -e "$deb" "$work/deb/control"
