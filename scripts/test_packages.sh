@@ -12,8 +12,8 @@
 #     against the packaged 64-bit cxfun.lib, run under wine64 with the
 #     packaged cxfun.dll, must print the bit patterns that the same source
 #     prints on Linux, three of them known on their own; for 32-bit x86 it
-#     must link against the 32-bit
-#     cxfun.lib and import the ten undecorated names from cxfun.dll;
+#     must link against the 32-bit cxfun.lib and import the ten undecorated
+#     names from cxfun.dll;
 #   - the Release DLLs of the build trees carry no debug sections.
 # Missing Debian packages are installed with apt-get (scripts/lib/packages.sh).
 #
