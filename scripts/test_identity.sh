@@ -22,6 +22,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source scripts/lib/packages.sh
 source scripts/lib/binfmt.sh
+source scripts/lib/windows.sh
 
 native=build-test-release aarch64=build-aarch64 win64=build-win64 win32=build-win32
 lines=1000000 win32_lines=100000 only=x86-64-nofma,aarch64,win64,win32
@@ -98,34 +99,14 @@ if wanted win64 || wanted win32; then
   ensure_packages wine64 g++-mingw-w64-x86-64 g++-mingw-w64-i686
 fi
 if wanted win64; then
-  wine=$(dpkg -L wine64 | grep -m1 '/wine64$')
+  wine=$(find_wine)
   wineserver=$(dirname "$wine")/wineserver
   windows_answers win64 x86_64-w64-mingw32-gcc "$win64/cxfun.dll" win64 "$lines"
 fi
 if wanted win32; then
-  # wine32 runs 32-bit x86 programs, which this kernel does not start itself:
-  # qemu-i386 (version 10 from bookworm-backports, unpacked into the build
-  # folder, not installed) is registered for them with binfmt_misc.
-  add_architecture i386
-  ensure_packages wine32:i386
-  qemu=$work/qemu/usr/bin/qemu-i386
-  if [ ! -x "$qemu" ]; then
-    if ! grep -q bookworm-backports <<< "$(apt-cache policy qemu-user)"; then
-      echo "adding the bookworm-backports suite to apt's sources (for qemu-user 10)"
-      printf '%s\n' "Types: deb" "URIs: http://deb.debian.org/debian" "Suites: bookworm-backports" \
-        "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
-        > /etc/apt/sources.list.d/bookworm-backports.sources
-      apt-get update -qq
-    fi
-    (cd "$work" && rm -f qemu-user_*.deb && apt-get download -qq qemu-user/bookworm-backports)
-    dpkg-deb -x "$work"/qemu-user_*.deb "$work/qemu"
-  fi
-  register_binfmt qemu-i386 "$qemu" \
-    '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00' \
-    '\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-  wine=/usr/lib/wine/wine
-  wineserver=/usr/lib/wine/wineserver32
-  [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
+  setup_wine32 "$work"
+  wine=$wine32
+  wineserver=$wineserver32
   windows_answers win32 i686-w64-mingw32-gcc "$win32/cxfun.dll" win32 "$win32_lines"
 fi
 

@@ -4,11 +4,13 @@
 #   - the 32-bit DLL statically: export table (the ten names, ordinals 1 to
 #     10 in alphabetical order, nothing else), the DLLs it imports (system
 #     DLLs only), exports that leave the arguments to the caller, SSE2
-#     double arithmetic; this machine cannot run 32-bit Windows programs;
-#   - the 64-bit DLL under wine64: the process-level table in
+#     double arithmetic;
+#   - both DLLs, under wine64 and under wine32 (whose 32-bit loader runs
+#     under qemu-i386, scripts/lib/windows.sh): the process-level table in
 #     tests/windows/process_cases.txt, compared byte for byte with the same
-#     table run against the Linux libcxfun.so, and the message box of a
-#     windowed host on a virtual display (Xvfb).
+#     table run against the Linux libcxfun.so;
+#   - the message box of a windowed host on a virtual display (Xvfb), with
+#     the 64-bit DLL.
 # Missing Debian packages are installed with apt-get (scripts/lib/packages.sh).
 #
 # Usage: scripts/test_windows.sh [--build-type Release|Debug] [--linux-lib PATH]
@@ -21,6 +23,7 @@ set -u
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lib/packages.sh"
+source "$root/scripts/lib/binfmt.sh"
 source "$root/scripts/lib/windows.sh"
 build_type=Release
 linux_lib=
@@ -69,10 +72,10 @@ build() {  # name directory cmake-arguments...
       "$(tail -15 "$log.configure.log" "$log.build.log" 2>/dev/null)"
   fi
 }
-build "32-bit cxfun.dll" "$win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-i686.cmake" \
-  -DCXFUN_BUILD_TESTS=OFF
+build "32-bit cxfun.dll and Windows hosts" "$win32" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-i686.cmake" -DCXFUN_BUILD_TESTS=ON
 build "64-bit cxfun.dll and Windows hosts" "$win64" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" -DCXFUN_BUILD_TESTS=ON
 if [ -z "$linux_lib" ]; then
   build "Linux libcxfun.so" "$work/linux" -DCXFUN_BUILD_TESTS=OFF
   linux_lib=$work/linux/libcxfun.so
@@ -148,13 +151,6 @@ else
 fi
 
 # --- process table ---------------------------------------------------------
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
-unset DISPLAY WAYLAND_DISPLAY
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i > "$work/wineboot.log" 2>&1
-fi
-wine_prefix_used=1
-
 # Runs a host and leaves exit status, standard output and standard error in
 # $out_dir/<tag>.{status,out,err}.
 out_dir=$work/out
@@ -187,43 +183,67 @@ check_run() {  # tag status stderr-escaped stdout-lines
   done
 }
 
-row=0
-while IFS= read -r entry || [ -n "$entry" ]; do
-  case "$entry" in '' | '#'*) continue ;; esac
-  row=$((row + 1))
-  rest=$entry
-  name=${rest%% | *}; rest=${rest#* | }
-  runs=${rest%% | *}; rest=${rest#* | }
-  arguments=${rest%% | *}; rest=${rest#* | }
-  status=${rest%% | *}; rest=${rest#* | }
-  err=${rest%% | *}; rest=${rest#* | }
-  lines=$rest
-  read -r -a words <<< "$arguments"
-  problems=
-  case "$runs" in
-    both)
-      run "$row.linux" "$work" "$work/host_dll" "${words[@]/#LIB/$linux_lib}"
-      run "$row.wine" "$win64" "$wine" host_dll.exe "${words[@]/#LIB/cxfun.dll}"
-      problems=$(check_run "$row.linux" "$status" "$err" "$lines"; check_run "$row.wine" "$status" "$err" "$lines")
-      # Windows text lines end in CR LF; otherwise the bytes must agree.
-      if ! cmp -s "$out_dir/$row.wine.out" <(sed 's/$/\r/' "$out_dir/$row.linux.out"); then
-        problems="$problems"$'\n'"standard output differs from Linux:"$'\n'"$(diff <(tr -d '\r' < "$out_dir/$row.wine.out") "$out_dir/$row.linux.out" | head -20)"
-      fi
-      ;;
-    wine | wine-gui)
-      host=host_dll.exe
-      [ "$runs" = wine-gui ] && host=host_dll_gui.exe
-      run "$row.wine" "$win64" "$wine" "$host" "${words[@]/#LIB/cxfun.dll}"
-      problems=$(check_run "$row.wine" "$status" "$err" "$lines")
-      if ! cmp -s "$out_dir/$row.wine.out" <(tr -d '\r' < "$out_dir/$row.wine.out" | sed 's/$/\r/'); then
-        problems="$problems"$'\n'"standard output has a line that does not end in CR LF"
-      fi
-      ;;
-    *) problems="unknown runs field '$runs'" ;;
-  esac
-  problems=$(sed '/^$/d' <<< "$problems")
-  if [ -z "$problems" ]; then pass "wine64: $name"; else fail "wine64: $name" "$problems"; fi
-done < "$root/tests/windows/process_cases.txt"
+# process_table LABEL WINE_PROGRAM DLL_FOLDER: every row of the table with
+# the DLL and host programs of DLL_FOLDER under WINE_PROGRAM (wine64, or
+# wine32 under qemu-i386), in the prefix that WINEPREFIX names.
+process_table() {
+  local label=$1 wine_program=$2 dll_dir=$3 entry row rest name runs arguments status err lines
+  local words problems host
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    WINEDLLOVERRIDES="mscoree,mshtml=" "$wine_program" wineboot -i > "$WINEPREFIX.wineboot.log" 2>&1
+  fi
+  row=0
+  while IFS= read -r entry || [ -n "$entry" ]; do
+    case "$entry" in '' | '#'*) continue ;; esac
+    row=$((row + 1))
+    rest=$entry
+    name=${rest%% | *}; rest=${rest#* | }
+    runs=${rest%% | *}; rest=${rest#* | }
+    arguments=${rest%% | *}; rest=${rest#* | }
+    status=${rest%% | *}; rest=${rest#* | }
+    err=${rest%% | *}; rest=${rest#* | }
+    lines=$rest
+    read -r -a words <<< "$arguments"
+    problems=
+    case "$runs" in
+      both)
+        run "$row.linux" "$work" "$work/host_dll" "${words[@]/#LIB/$linux_lib}"
+        run "$row.wine" "$dll_dir" "$wine_program" host_dll.exe "${words[@]/#LIB/cxfun.dll}"
+        problems=$(check_run "$row.linux" "$status" "$err" "$lines"; check_run "$row.wine" "$status" "$err" "$lines")
+        # Windows text lines end in CR LF; otherwise the bytes must agree.
+        if ! cmp -s "$out_dir/$row.wine.out" <(sed 's/$/\r/' "$out_dir/$row.linux.out"); then
+          problems="$problems"$'\n'"standard output differs from Linux:"$'\n'"$(diff <(tr -d '\r' < "$out_dir/$row.wine.out") "$out_dir/$row.linux.out" | head -20)"
+        fi
+        ;;
+      wine | wine-gui)
+        host=host_dll.exe
+        [ "$runs" = wine-gui ] && host=host_dll_gui.exe
+        run "$row.wine" "$dll_dir" "$wine_program" "$host" "${words[@]/#LIB/cxfun.dll}"
+        problems=$(check_run "$row.wine" "$status" "$err" "$lines")
+        if ! cmp -s "$out_dir/$row.wine.out" <(tr -d '\r' < "$out_dir/$row.wine.out" | sed 's/$/\r/'); then
+          problems="$problems"$'\n'"standard output has a line that does not end in CR LF"
+        fi
+        ;;
+      *) problems="unknown runs field '$runs'" ;;
+    esac
+    problems=$(sed '/^$/d' <<< "$problems")
+    if [ -z "$problems" ]; then pass "$label: $name"; else fail "$label: $name" "$problems"; fi
+  done < "$root/tests/windows/process_cases.txt"
+}
+
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+wine_prefix_used=1
+WINEPREFIX=$work/wineprefix WINEARCH=win64 process_table wine64 "$wine" "$win64"
+"$wineserver" -k 2>/dev/null
+if setup_wine32 "$work" > "$work/wine32-setup.log" 2>&1; then
+  WINEPREFIX=$work/wineprefix32 WINEARCH=win32 process_table wine32 "$wine32" "$win32"
+  WINEPREFIX=$work/wineprefix32 "$wineserver32" -k 2>/dev/null
+else
+  fail "wine32 under qemu-i386" "$(tail -15 "$work/wine32-setup.log")"
+fi
+export WINEPREFIX=$work/wineprefix
+
 
 # --- the message box of a windowed host -------------------------------------
 # On a virtual display the box appears with the caption "run-time error ",
