@@ -28,20 +28,10 @@ source "$root/scripts/lib/packages.sh"
 source "$root/scripts/lib/windows.sh"
 work=$root/build-packages
 mkdir -p "$work"
-passed=0
-failed=0
-
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; [ $# -gt 1 ] && printf '%s\n' "${@:2}" | sed 's/^/     /'; }
+source "$root/scripts/lib/checks.sh"
 check() {  # name expected actual
   if [ "$2" = "$3" ]; then pass "$1"; else fail "$1" "$(diff <(echo "$2") <(echo "$3") | head -n 40)"; fi
 }
-finish() {
-  [ -n "${wine_prefix_used:-}" ] && WINEPREFIX=$work/wineprefix "$wineserver" -k 2>/dev/null
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ] && exit 0 || exit 1
-}
-abort() { fail "$1" "${@:2}"; finish; }
 logged() {  # log command... ; runs the command, its output added to work/log
   "${@:2}" >> "$work/$1" 2>&1
 }

@@ -39,17 +39,7 @@ work=$root/build-windows
 win32=$root/build-win32
 win64=$root/build-win64
 mkdir -p "$work"
-passed=0
-failed=0
-
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; [ $# -gt 1 ] && printf '%s\n' "${@:2}" | sed 's/^/     /'; }
-finish() {
-  [ -n "${wine_prefix_used:-}" ] && WINEPREFIX=$work/wineprefix "$wineserver" -k 2>/dev/null
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ] && exit 0 || exit 1
-}
-abort() { fail "$1" "${@:2}"; finish; }
+source "$root/scripts/lib/checks.sh"
 
 # --- packages --------------------------------------------------------------
 ensure_packages g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 \

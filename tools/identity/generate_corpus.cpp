@@ -14,8 +14,8 @@
 // and the inverse hyperbolic tangent stay away from +-i and +-1; the bases
 // of log are positive.
 //
-// The random numbers come from a fixed generator (splitmix64) mapped to
-// doubles by bit arithmetic, never through the standard library's
+// The random numbers come from the samples' fixed generator (splitmix64),
+// mapped to doubles by bit arithmetic, never through the standard library's
 // distributions, whose results differ between implementations.
 #include <cinttypes>
 #include <cmath>
@@ -24,18 +24,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "samples.h"
+
 namespace {
 
+// The samples' fixed generator with the draws the corpus needs.
 class Random {
  public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
+  explicit Random(std::uint64_t seed) : sampler_(seed) {}
 
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-  }
+  std::uint64_t next() { return sampler_.next(); }
 
   // A whole number in [0, n).
   int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
@@ -43,7 +41,7 @@ class Random {
   bool coin() { return (next() & 1u) != 0; }
 
  private:
-  std::uint64_t state_;
+  cxfun::sampling::Sampler sampler_;
 };
 
 double from_bits(std::uint64_t bits) {
