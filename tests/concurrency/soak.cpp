@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   // A leak of a byte per call would add megabytes; a few pages of slack allow
   // for the run time's own lazily touched memory.
   verdict(resident_after_second - resident_after_first <= 64, "the resident set does not grow");
-  const cxfun::ErrorState& s = cxfun::g_error_state;
+  const cxfun::ErrorState& s = cxfun::error_state();
   verdict(s.depth == 1 && s.message_length == 0 && s.param_end == 1,
           "the stack is back at the user level with nothing waiting");
   std::printf("%d passed, %d failed\n", 4 - failed, failed);
