@@ -132,6 +132,8 @@ void ERPRNT() {
 
   int unit = 0;
   UMACH(3, unit);
+  // The whole message, traceback included, goes out in one piece.
+  const UnitsHeld held;
 
   const char* message = s.message;  // message position k is message[k - 1]
   const int depth = s.depth;
