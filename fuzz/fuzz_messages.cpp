@@ -220,7 +220,7 @@ void run_input(InputReader& in) {
                            " length " + std::to_string(length);
 
   check(outcome.ended == illegal, "only an illegal type ends the process", what);
-  if (outcome.ended) check(outcome.end.status == 0, "an illegal type is a stop", what);
+  if (outcome.ended) check(outcome.end.status == kStopStatus, "an illegal type is a stop", what);
   if (!illegal) {
     check(std::string(error_state().message, expected.size()) == expected, "composed message",
           what + "\nexpected: " + expected);
