@@ -39,15 +39,23 @@ struct ErrorState {
 namespace error_state_detail {
 
 // The calling thread's record once it is set up, null before. Only this
-// pointer is reached on the common path, and it is read with the
-// initial-exec model: one load relative to the thread pointer, no call.
-// The record itself (3.5 KB) lives in general-dynamic thread-local storage
-// and is reached only at set-up. Why this split: a library opened with
-// dlopen can use initial-exec storage only from the small surplus that the
-// loader keeps for such libraries (512 bytes by default with glibc), and
-// dlopen fails when it runs out; the 8 bytes of this pointer fit easily,
-// the whole record would not. General-dynamic access costs a call of
-// __tls_get_addr at every use in a shared library, several per routine.
+// pointer is reached on the common path, and on ELF platforms it is read
+// with the initial-exec model: one load relative to the thread pointer, no
+// call. The record itself (3.5 KB) is allocated on the thread's first use
+// and freed when the thread ends: the only memory the library allocates
+// itself, once per thread that calls an inverse function.
+//
+// Why not the record itself as thread-local storage: a single initial-exec
+// access in a module puts the module's whole thread-local block into the
+// static TLS area, which for a library opened with dlopen comes from a small
+// surplus that glibc keeps for this (512 bytes by default, shared by all such
+// libraries); with the record in the block, dlopen of the library failed
+// with "cannot allocate memory in static TLS block". The library's whole
+// block is now 64 bytes. Without initial-exec, every access from the shared
+// library goes through a call of __tls_get_addr, at least once in every
+// routine (see the benchmark's --library and --baseline). On Windows MinGW
+// emulates thread-local storage with a call per access; RoutineScope makes
+// that call once per routine.
 #if defined(__ELF__)
 [[gnu::tls_model("initial-exec")]]
 #endif
