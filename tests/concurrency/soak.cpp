@@ -30,6 +30,12 @@ namespace {
 
 constexpr int kBlock = 4096;  // calls per checksum
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // splitmix64: a fixed sequence, the same in both passes.
 struct Random {
   std::uint64_t state;
@@ -211,15 +217,15 @@ int main(int argc, char** argv) {
   }
   verdict(differing == 0, "every block of results is the same in both passes and every thread");
   verdict(heap_after_second <= heap_after_first, "the heap does not grow");
-#if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer keeps shadow memory of its own for every new thread, so
-  // the resident set says nothing about the library there.
-  std::printf("skipped: the resident set, under ThreadSanitizer\n");
-#else
-  // A leak of a byte per call would add megabytes; a few pages of slack allow
-  // for the run time's own lazily touched memory.
-  verdict(resident_after_second - resident_after_first <= 64, "the resident set does not grow");
-#endif
+  if (kSanitized && threads > 1) {
+    // The sanitizers' run time keeps memory of its own for every new thread,
+    // so there the resident set says nothing about the library.
+    std::printf("skipped: the resident set, with a sanitizer and new threads in each pass\n");
+  } else {
+    // A leak of a byte per call would add megabytes; a few pages of slack
+    // allow for the run time's own lazily touched memory.
+    verdict(resident_after_second - resident_after_first <= 64, "the resident set does not grow");
+  }
   if (threads == 1 && !state_is_clean()) unclean.fetch_add(1);
   verdict(unclean.load() == 0, "every stack is back at the user level with nothing waiting");
   std::printf("%d passed, %d failed\n", checked - failed, failed);
