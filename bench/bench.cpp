@@ -2,8 +2,17 @@
 // fixed-seed inputs, through the same call shape (four or five addresses of
 // doubles, called through a pointer).
 //
-//   cxfun_bench [--benchmark_repetitions=5] [--benchmark_enable_random_interleaving=true]
-//               [other Google Benchmark flags]
+//   cxfun_bench [--library=PATH] [--baseline=PATH] [--benchmark_repetitions=5]
+//               [--benchmark_enable_random_interleaving=true] [other Google Benchmark flags]
+//
+// With --library the library's side of every pair is taken from the shared
+// library at PATH, opened with dlopen as a host does, instead of the copy
+// linked into the benchmark; thread-local storage is then reached the way a
+// host that loads the library at run time reaches it. With --baseline a
+// second shared library (another version of the library) is measured in the
+// same run on the same inputs, and the table gives both ratios and the
+// change between them, so that a comparison of two versions does not depend
+// on how busy the machine was in two separate runs.
 //
 // Each benchmark runs one call per iteration, cycling through 4096 inputs of
 // one region (tools/accuracy/samples.h): the series region (modulus up to
@@ -15,6 +24,7 @@
 // heap allocations of every export in a first and a second pass over its
 // inputs.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +71,36 @@ namespace {
 using pairs::ExportPair;
 using pairs::Shape;
 using sampling::Region;
+
+// The pairs measured: those of the accuracy tool, with the library's side
+// replaced when --library names a shared library; and, with --baseline, the
+// same pairs with the library's side from the baseline library.
+std::vector<ExportPair> g_pairs(std::begin(pairs::kExportPairs), std::end(pairs::kExportPairs));
+std::vector<ExportPair> g_baseline;
+
+// Takes the library's side of every pair in `pairs` from the shared library
+// at path.
+void use_library(const char* path, std::vector<ExportPair>& pairs) {
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::fprintf(stderr, "cxfun_bench: %s\n", dlerror());
+    std::exit(1);
+  }
+  for (ExportPair& p : pairs) {
+    void* symbol = dlsym(library, (std::string("cxfun_") + p.name).c_str());
+    if (symbol == nullptr) {
+      std::fprintf(stderr, "cxfun_bench: %s has no cxfun_%s\n", path, p.name);
+      std::exit(1);
+    }
+    if (p.shape == Shape::kComplexBase) {
+      p.ours_base = reinterpret_cast<pairs::BaseFn>(symbol);
+    } else {
+      p.ours = reinterpret_cast<pairs::ComplexFn>(symbol);
+    }
+  }
+  std::printf("%s side from %s (dlopen)\n\n", &pairs == &g_baseline ? "Baseline" : "Library",
+              path);
+}
 
 constexpr int kInputs = 4096;  // per region; a power of two for the index mask
 constexpr std::uint64_t kSeed = 20261212;
@@ -145,7 +185,7 @@ void report_allocations(const std::vector<std::vector<Inputs>>& inputs) {
   std::printf("Heap allocations in a first and a second pass of %d calls per export:\n",
               kInputs * static_cast<int>(std::size(kBenchRegions)));
   int k = 0;
-  for (const ExportPair& p : pairs::kExportPairs) {
+  for (const ExportPair& p : g_pairs) {
     const std::vector<Inputs>& regions = inputs[static_cast<std::size_t>(k++)];
     const long ours_first = allocations_per_pass(p, regions, true);
     const long ours = allocations_per_pass(p, regions, true);
@@ -307,16 +347,26 @@ class TableReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-7s %-8s %12s %12s %8s\n", "export", "region", "cxfun ns", "libc ns",
-                "ratio");
-    for (const ExportPair& p : pairs::kExportPairs) {
+    const bool baseline = !g_baseline.empty();
+    std::printf("\n%-7s %-8s %12s %12s %8s", "export", "region", "cxfun ns", "libc ns", "ratio");
+    if (baseline) std::printf(" %12s %8s %8s", "baseline ns", "ratio", "change");
+    std::printf("\n");
+    for (const ExportPair& p : g_pairs) {
       for (Region region : kBenchRegions) {
         const std::string key = std::string(p.name) + "/" + sampling::region_name(region);
         const auto ours = ns_.find("cxfun_" + key);
         const auto theirs = ns_.find("libc_" + key);
         if (ours == ns_.end() || theirs == ns_.end()) continue;
-        std::printf("%-7s %-8s %12.1f %12.1f %8.2f\n", p.name, sampling::region_name(region),
-                    ours->second, theirs->second, ours->second / theirs->second);
+        const double ratio = ours->second / theirs->second;
+        std::printf("%-7s %-8s %12.1f %12.1f %8.2f", p.name, sampling::region_name(region),
+                    ours->second, theirs->second, ratio);
+        const auto base = ns_.find("baseline_" + key);
+        if (base != ns_.end()) {
+          const double base_ratio = base->second / theirs->second;
+          std::printf(" %12.1f %8.2f %+7.1f%%", base->second, base_ratio,
+                      100.0 * (ratio / base_ratio - 1.0));
+        }
+        std::printf("\n");
       }
     }
     std::printf("\nthe formulas' own operations alone (no stack, no checks):\n");
@@ -336,8 +386,24 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 int run(int argc, char** argv) {
+  // --library=PATH and --baseline=PATH are this program's own flags; the
+  // rest go to Google Benchmark.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--library=", 0) == 0) {
+      use_library(argv[i] + 10, g_pairs);
+    } else if (arg.rfind("--baseline=", 0) == 0) {
+      g_baseline = g_pairs;
+      use_library(argv[i] + 11, g_baseline);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+
   std::vector<std::vector<Inputs>> inputs;
-  for (const ExportPair& p : pairs::kExportPairs) {
+  for (const ExportPair& p : g_pairs) {
     std::vector<Inputs> regions;
     for (Region region : kBenchRegions) regions.push_back(region_inputs(p, region));
     inputs.push_back(std::move(regions));
@@ -345,8 +411,8 @@ int run(int argc, char** argv) {
 
   report_allocations(inputs);
 
-  for (std::size_t k = 0; k < std::size(pairs::kExportPairs); ++k) {
-    const ExportPair& p = pairs::kExportPairs[k];
+  for (std::size_t k = 0; k < g_pairs.size(); ++k) {
+    const ExportPair& p = g_pairs[k];
     for (std::size_t r = 0; r < std::size(kBenchRegions); ++r) {
       const Inputs* in = &inputs[k][r];
       const std::string key = std::string(p.name) + "/" + sampling::region_name(kBenchRegions[r]);
@@ -356,12 +422,24 @@ int run(int argc, char** argv) {
         benchmark::RegisterBenchmark(("libc_" + key).c_str(), [&p, in](benchmark::State& s) {
           run_base(s, p.theirs_base, *in);
         });
+        if (!g_baseline.empty()) {
+          const ExportPair* b = &g_baseline[k];
+          benchmark::RegisterBenchmark(("baseline_" + key).c_str(), [b, in](benchmark::State& s) {
+            run_base(s, b->ours_base, *in);
+          });
+        }
       } else {
         benchmark::RegisterBenchmark(("cxfun_" + key).c_str(),
                                      [&p, in](benchmark::State& s) { run_complex(s, p.ours, *in); });
         benchmark::RegisterBenchmark(("libc_" + key).c_str(), [&p, in](benchmark::State& s) {
           run_complex(s, p.theirs, *in);
         });
+        if (!g_baseline.empty()) {
+          const ExportPair* b = &g_baseline[k];
+          benchmark::RegisterBenchmark(("baseline_" + key).c_str(), [b, in](benchmark::State& s) {
+            run_complex(s, b->ours, *in);
+          });
+        }
       }
     }
   }
@@ -369,7 +447,7 @@ int run(int argc, char** argv) {
   // The formulas alone, on the inputs of the regions where the library uses them.
   const auto index_of = [](const char* name) {
     std::size_t k = 0;
-    while (std::string(pairs::kExportPairs[k].name) != name) ++k;
+    while (std::string(g_pairs[k].name) != name) ++k;
     return k;
   };
   struct Floor {

@@ -185,7 +185,7 @@ bool in_principal_range(Routine routine, double re, double im) {
 void check_end(const Outcome& outcome, const Expected& x, const std::string& printed,
                const std::string& what) {
   const char* kinds[] = {"return", "stop", "fatal math error"};
-  const int got = !outcome.ended ? 0 : outcome.end.status == 0 ? 1 : 2;
+  const int got = !outcome.ended ? 0 : outcome.end.status == kStopStatus ? 1 : 2;
   check(got == x.kind, "the call did not end as documented",
         what + ": expected " + kinds[x.kind] + ", got " + kinds[got] + "\n" + printed);
   if (x.kind == Expected::kMathError) {

@@ -3,21 +3,25 @@
  * Every argument is the address of a double. The complex argument z is
  * composed from the first two inputs a and b as (a*1 + b*0, b*1 + 0*1), so an
  * imaginary input of -0 reaches the function as +0 and lies on the upper side
- * of a branch cut along the real axis.
+ * of a branch cut along the real axis. Every function reads both inputs
+ * before it writes a result, so a result may be placed at an input's
+ * address: the function of the input given is written there.
  *
  * The six inverse functions print warnings and errors as text lines on
- * standard output, and a terminal error ends the process with exit status 0.
- * A math domain error of the real square root, logarithm or arctangent (a
- * NaN argument, a bad base of cxfun_log) ends the process with exit status 3
- * and a message on standard error.
+ * standard output, and a terminal error ends the process with exit status 1,
+ * never 0: a failure is not reported as success. A math domain error of the
+ * real square root, logarithm or arctangent (a NaN argument, a bad base of
+ * cxfun_log) ends the process with exit status 3 and a message on standard
+ * error. Both run the exit handlers and flush buffered output.
  *
- * Threads: the four direct functions (sqrt, ln, log, cdlog) keep no state
- * and may be called from several threads at once. The six inverse functions
- * (asin, acos, atan, asinh, acosh, atanh) share one process-wide error state
- * without a lock: calls of them must not overlap in time, so a host that
- * calls them from several threads must serialise every call of the six (for
- * example with one mutex around each call). The direct functions may run
- * alongside them. */
+ * Threads: all ten functions may be called from any number of threads at
+ * once, without a lock. Each thread has its own error state (the stack of
+ * routine names, the recorded errors and the message parameters), set up on
+ * its first call of an inverse function. Shared are the constants that some
+ * routines work out on their first call (filled once, safely) and standard
+ * output: a message of several lines is written whole, never mixed with the
+ * lines of another thread's message. A terminal error in one thread prints
+ * its message and ends the whole process. */
 #ifndef CXFUN_H
 #define CXFUN_H
 

@@ -2,7 +2,8 @@
 # The sanitizer runs of the test command:
 #   1. the library and the whole test suite built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (-fno-sanitize-recover=all), every test run;
-#   2. the concurrency tests built with ThreadSanitizer;
+#   2. the concurrency tests and a short soak in four threads built with
+#      ThreadSanitizer, nothing suppressed;
 #   3. a smoke run of every fuzz target (scripts/fuzz.sh, a few seconds each).
 #
 #   scripts/test_sanitizers.sh [fuzz seconds per target]     (default 5)
@@ -62,9 +63,11 @@ tsan_suite() {
   cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DCXFUN_WERROR=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
     -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" >/dev/null &&
-    cmake --build "$tsan" -j2 --target concurrency_test host_threads >/dev/null || return 1
+    cmake --build "$tsan" -j2 --target concurrency_test host_threads cxfun_soak >/dev/null ||
+    return 1
   # The test sets TSAN_OPTIONS for each host it runs (halt_on_error, exitcode 66).
-  ctest --test-dir "$tsan" --output-on-failure -R '^ConcurrencyTest\.'
+  ctest --test-dir "$tsan" --output-on-failure -R '^ConcurrencyTest\.' || return 1
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan/tests/concurrency/cxfun_soak" 5000 4
 }
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer: whole test suite" asan_suite

@@ -1,13 +1,21 @@
-// The process-wide error state and its one-time set-up.
+// The error state of each thread and its set-up on the thread's first use.
 #include "errors/error_state.h"
 
-#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-namespace cxfun {
+#include "runtime/termination.h"
 
-// Static storage: every field is zero until ERINIT runs.
-ErrorState g_error_state;
+namespace cxfun {
+namespace error_state_detail {
+
+#if defined(__ELF__)
+[[gnu::tls_model("initial-exec")]]
+#endif
+thread_local constinit ErrorState* t_current = nullptr;
+
+}  // namespace error_state_detail
 
 namespace {
 
@@ -40,21 +48,41 @@ void set_up(ErrorState& s) {
   s.param_end = 1;
   s.pending_warning = 0;
   s.pending_fatal = 0;
-  // message_length keeps its process-start value 0.
+  s.initialised = true;
+  // message_length keeps its start value 0.
 }
+
+// Owns the thread's record and gives it back when the thread ends. Only the
+// set-up touches it, so its registration for the thread's end costs nothing
+// on the common path.
+struct RecordOwner {
+  ErrorState* record = nullptr;
+  ~RecordOwner() {
+    error_state_detail::t_current = nullptr;
+    std::free(record);
+  }
+};
+thread_local RecordOwner t_owner;
 
 }  // namespace
 
-void ERINIT() {
-  // The function-local static runs the set-up exactly once even if two
-  // threads arrive together; the flag is published last, with release order,
-  // so that a reader who sees it set also sees the whole state.
-  static const bool done = [] {
-    set_up(g_error_state);
-    std::atomic_ref<bool>(g_error_state.initialised).store(true, std::memory_order_release);
-    return true;
-  }();
-  (void)done;
+namespace error_state_detail {
+
+ErrorState* set_up_this_thread() {
+  // The record starts with every field zero, as set_up expects.
+  auto* s = static_cast<ErrorState*>(std::calloc(1, sizeof(ErrorState)));
+  if (s == nullptr) {
+    std::fputs("cxfun: no memory for this thread's error state\n", stderr);
+    stop_process();
+  }
+  set_up(*s);
+  t_owner.record = s;
+  t_current = s;
+  return s;
 }
+
+}  // namespace error_state_detail
+
+void ERINIT() { (void)error_state(); }
 
 }  // namespace cxfun

@@ -1,14 +1,15 @@
-// The one process-wide error state: the routine-name stack with the error
+// The error state, one per thread: the routine-name stack with the error
 // type and code recorded at each level, the last recorded message, the
 // message-parameter store, and the print and stop switches per error type.
+// Each thread that reaches the error layer gets its own record, set up on
+// its first use, so the inverse functions may run in any number of threads
+// at once.
 // Texts are 8-bit character buffers without terminator; text position k
 // (counted from 1) is element k-1. Per-level arrays are indexed by the level
 // itself (1 to 50, element 0 unused, element 51 the spare beyond the limit);
 // per-type arrays by the type (1 to 7, element 0 unused).
 #ifndef CXFUN_ERRORS_ERROR_STATE_H
 #define CXFUN_ERRORS_ERROR_STATE_H
-
-#include <atomic>
 
 namespace cxfun {
 
@@ -35,16 +36,50 @@ struct ErrorState {
   bool initialised;
 };
 
-// All fields are zero when the process starts; ERINIT sets them up.
-extern ErrorState g_error_state;
+namespace error_state_detail {
 
-// Sets the state up on its first call in the process; later calls do nothing.
+// The calling thread's record once it is set up, null before. Only this
+// pointer is reached on the common path, and on ELF platforms it is read
+// with the initial-exec model: one load relative to the thread pointer, no
+// call. The record itself (3.5 KB) is allocated on the thread's first use
+// and freed when the thread ends: the only memory the library allocates
+// itself, once per thread that calls an inverse function.
+//
+// Why not the record itself as thread-local storage: a single initial-exec
+// access in a module puts the module's whole thread-local block into the
+// static TLS area, which for a library opened with dlopen comes from a small
+// surplus that glibc keeps for this (512 bytes by default, shared by all such
+// libraries); with the record in the block, dlopen of the library failed
+// with "cannot allocate memory in static TLS block". The library's whole
+// block is now 64 bytes. Without initial-exec, every access from the shared
+// library goes through a call of __tls_get_addr, at least once in every
+// routine (see the benchmark's --library and --baseline). On Windows MinGW
+// emulates thread-local storage with a call per access; RoutineScope makes
+// that call once per routine.
+#if defined(__ELF__)
+[[gnu::tls_model("initial-exec")]]
+#endif
+extern thread_local constinit ErrorState* t_current;
+
+// Sets up the calling thread's record and returns it.
+[[gnu::cold]] ErrorState* set_up_this_thread();
+
+}  // namespace error_state_detail
+
+// Sets up the calling thread's state on its first call in the thread; later
+// calls do nothing.
 void ERINIT();
 
-// True once ERINIT has set the state up (acquire order, so that the whole
-// set-up is visible to a caller who sees it).
-inline bool error_state_ready() {
-  return std::atomic_ref<bool>(g_error_state.initialised).load(std::memory_order_acquire);
+// True once the calling thread's state is set up.
+inline bool error_state_ready() { return error_state_detail::t_current != nullptr; }
+
+// The calling thread's state, set up first if this is its first use.
+inline ErrorState& error_state() {
+  ErrorState* s = error_state_detail::t_current;
+  if (s == nullptr) [[unlikely]] {
+    s = error_state_detail::set_up_this_thread();
+  }
+  return *s;
 }
 
 // Prints the recorded message (header, wrapped continuation lines, and a

@@ -25,7 +25,7 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void report_push_overflow() {
-  ERPUTI(1, g_error_state.depth_limit);
+  ERPUTI(1, error_state().depth_limit);
   E1MES(kTerminal, 1, "Error condition in E1PSH.  Push would cause stack level to exceed %(I1). ");
   stop_process();
 }
@@ -41,7 +41,7 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 [[noreturn, gnu::cold, gnu::noinline]] void report_name_mismatch(const char* name, int length,
                                                                  int level) {
   ERPUTL(1, name, length);
-  ERPUTL(2, g_error_state.routine_name[level], kRoutineNameLength);
+  ERPUTL(2, error_state().routine_name[level], kRoutineNameLength);
   E1MES(kTerminal, 2,
         "Error condition in E1POP.  %(L1) does not match the name %(L2) in the stack.");
   stop_process();
@@ -54,7 +54,7 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 // immediate types were printed when recorded and stop, if at all, where the
 // user's call returns.
 [[gnu::noinline]] void act_on_recorded_error(int d, int t) {
-  ErrorState& s = g_error_state;
+  ErrorState& s = error_state();
   if (t >= 2 && t <= 7) {
     s.level_type[d - 1] = t;
     s.level_code[d - 1] = s.level_code[d];
@@ -75,8 +75,7 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 }  // namespace
 
 void E1PSH(const char* name, int length) {
-  if (!error_state_ready()) [[unlikely]] ERINIT();
-  ErrorState& s = g_error_state;
+  ErrorState& s = error_state();  // set up on the thread's first push
   if (s.depth >= s.depth_limit) [[unlikely]] report_push_overflow();
   const int level = s.depth + 1;
   copy_name(s.routine_name[level], name, length);
@@ -86,7 +85,7 @@ void E1PSH(const char* name, int length) {
 }
 
 void E1POP(const char* name, int length) {
-  ErrorState& s = g_error_state;
+  ErrorState& s = error_state();
   const int d = s.depth;
   if (d <= 1) [[unlikely]] report_empty_stack(name, length);
 
@@ -112,8 +111,7 @@ void E1POP(const char* name, int length) {
 void E1MES(int type, int code, const char* message, int length) {
   // Recording before any push sets the state up first, so the error lands at
   // the user level instead of a level that does not exist.
-  if (!error_state_ready()) [[unlikely]] ERINIT();
-  ErrorState& s = g_error_state;
+  ErrorState& s = error_state();
   const int k = s.depth;
 
   if (type < -1 || type > 7) {
@@ -148,7 +146,7 @@ void E1MES(int type, int code, const char* message, int length) {
 }
 
 int ERPEND(int /*unused*/) {
-  ErrorState& s = g_error_state;
+  ErrorState& s = error_state();
   int result = 0;
   if (s.pending_warning > 0) {
     result = s.stop_switch[kImmediateWarning];

@@ -113,25 +113,28 @@ inline void fill_level(ErrorState& s, int level, std::uint64_t word) {
   s.level_code[level] = 0;
 }
 
-// Pushes name(1:6) and returns the level it now occupies.
-inline int push_six(const char* name) {
-  ErrorState& s = g_error_state;
-  if (!error_state_ready() || s.depth >= s.depth_limit) [[unlikely]] {
+// Pushes name(1:6) on the calling thread's stack and returns the thread's
+// record; `level` is the level the name now occupies.
+inline ErrorState& push_six(const char* name, int& level) {
+  ErrorState* s = error_state_detail::t_current;
+  if (s == nullptr || s->depth >= s->depth_limit) [[unlikely]] {
     E1PSH(name, 6);  // sets the state up first, or stops at the limit
-    return s.depth;
+    s = error_state_detail::t_current;
+    level = s->depth;
+    return *s;
   }
-  const int level = s.depth + 1;
-  fill_level(s, level, first_word(name));
-  s.depth = level;
-  return level;
+  level = s->depth + 1;
+  fill_level(*s, level, first_word(name));
+  s->depth = level;
+  return *s;
 }
 
-// Pops name(1:6), pushed at `level`. Where the depth is back at that level,
-// the name on top is the one pushed there: every routine called in between
-// pushed and popped in pairs, and a pop of any other name stops the process.
-// So the common case needs no comparison of names.
-inline void pop_six(const char* name, int level) {
-  ErrorState& s = g_error_state;
+// Pops name(1:6), pushed at `level` of the thread's record s. Where the
+// depth is back at that level, the name on top is the one pushed there:
+// every routine called in between pushed and popped in pairs, and a pop of
+// any other name stops the process. So the common case needs no comparison
+// of names.
+inline void pop_six(ErrorState& s, const char* name, int level) {
   const int d = s.depth;
   // 2 <= d < depth_limit, in one comparison.
   const bool inner_level = static_cast<unsigned>(d - 2) < static_cast<unsigned>(s.depth_limit - 2);
@@ -145,20 +148,19 @@ inline void pop_six(const char* name, int level) {
   s.depth = d - 1;
 }
 
-// Whether a push at the current depth and the pop after it would both take
-// the common case: the state set up, and 1 <= depth <= depth_limit - 2.
-inline bool push_and_pop_are_plain() {
-  const ErrorState& s = g_error_state;
-  return error_state_ready() &&
-         static_cast<unsigned>(s.depth - 1) < static_cast<unsigned>(s.depth_limit - 2);
+// Whether a push at the current depth of s (null: not set up) and the pop
+// after it would both take the common case: the state set up, and
+// 1 <= depth <= depth_limit - 2.
+inline bool push_and_pop_are_plain(const ErrorState* s) {
+  return s != nullptr &&
+         static_cast<unsigned>(s->depth - 1) < static_cast<unsigned>(s->depth_limit - 2);
 }
 
 // What a push of name(1:6) followed by its pop leaves in the record, with no
 // error recorded in between: the name stored one level above the top, that
 // level's type and code 0, the next level's -1, and the depth unchanged.
 // `word` is first_word(name).
-inline void leave_push_and_pop_trace(std::uint64_t word) {
-  ErrorState& s = g_error_state;
+inline void leave_push_and_pop_trace(ErrorState& s, std::uint64_t word) {
   const int level = s.depth + 1;
   fill_level(s, level, word);
   s.level_type[level + 1] = -1;
@@ -170,18 +172,20 @@ inline void leave_push_and_pop_trace(std::uint64_t word) {
 // Pushes a routine's six-character name when constructed and pops it when
 // destroyed, so that every way out of the routine pops exactly once. The pop
 // may end the process (a terminal error recorded in the routine, or an error
-// that stops when it reaches the level the user called).
+// that stops when it reaches the level the user called). The thread's record
+// is looked up once, by the push, and kept for the pop.
 class RoutineScope {
  public:
   explicit RoutineScope(const char (&name)[7])
-      : name_(name), level_(routine_stack_detail::push_six(name)) {}
-  ~RoutineScope() { routine_stack_detail::pop_six(name_, level_); }
+      : name_(name), state_(&routine_stack_detail::push_six(name, level_)) {}
+  ~RoutineScope() { routine_stack_detail::pop_six(*state_, name_, level_); }
   RoutineScope(const RoutineScope&) = delete;
   RoutineScope& operator=(const RoutineScope&) = delete;
 
  private:
   const char* name_;
-  int level_;
+  int level_ = 0;  // set by the push, before state_ is
+  ErrorState* state_;
 };
 
 // The scope of a routine that records no error and calls no routine, so that
@@ -196,12 +200,13 @@ class LeafRoutineScope {
   explicit LeafRoutineScope(const char (&name)[7])
       : name_(name),
         word_(routine_stack_detail::first_word(name)),
-        plain_(routine_stack_detail::push_and_pop_are_plain()) {
+        state_(error_state_detail::t_current),
+        plain_(routine_stack_detail::push_and_pop_are_plain(state_)) {
     if (!plain_) [[unlikely]] E1PSH(name_, 6);
   }
   ~LeafRoutineScope() {
     if (plain_) {
-      routine_stack_detail::leave_push_and_pop_trace(word_);
+      routine_stack_detail::leave_push_and_pop_trace(*state_, word_);
     } else {
       E1POP(name_, 6);
     }
@@ -212,6 +217,7 @@ class LeafRoutineScope {
  private:
   const char* name_;
   std::uint64_t word_;  // the name's first eight stored characters, worked out once
+  ErrorState* state_;   // the thread's record, null before its set-up
   bool plain_;
 };
 

@@ -1,6 +1,6 @@
-// The six inverse-function entry points: each clears its outputs, composes z
-// from the host's two numbers, calls one numerical routine and delivers the
-// result, real part first. Nothing numerical happens here.
+// The six inverse-function entry points: each reads the host's two numbers,
+// clears its outputs, composes z, calls one numerical routine and delivers
+// the result, real part first. Nothing numerical happens here.
 #include "complex/complex_routines.h"
 #include "cxfun.h"
 
@@ -11,12 +11,14 @@ using Routine = void (*)(Complex&, const Complex&);
 
 template <Routine routine>
 void deliver(const double* a, const double* b, double* re, double* im) {
-  // The outputs are cleared before the inputs are read, so an input that
-  // shares its address with an output reads as +0.
-  *re = 0.0;
-  *im = 0.0;
+  // Both inputs are read before anything is written, so a host that places
+  // an output at an input's address gets the function of the input it gave.
   const double av = *a;
   const double bv = *b;
+  // The outputs hold +0 while the routine runs (a process that ends inside
+  // it leaves them so).
+  *re = 0.0;
+  *im = 0.0;
   // An infinite or NaN b makes the real part NaN (b * 0), and b = -0 becomes
   // +0 (-0 + 0).
   const Complex z{(av * 1.0) + (bv * 0.0), (bv * 1.0) + (0.0 * 1.0)};

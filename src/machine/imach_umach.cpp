@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 
 #include "machine/machine.h"
@@ -9,8 +10,9 @@ namespace {
 
 constexpr int kIntegerTable[12] = {32, 4, 2, 31, 2147483647, 2, 24, -125, 128, 53, -1021, 1024};
 
-// Unit table: standard input, standard output, error output.
-int g_units[3] = {5, 6, 6};
+// Unit table: standard input, standard output, error output. Shared by all
+// threads; a query that meets a change sees the old or the new unit.
+std::atomic<int> g_units[3] = {5, 6, 6};
 
 void write_line(int unit, const char* text) {
   int length = 0;
@@ -34,11 +36,14 @@ int IMACH(int n) {
   if (n >= 1 && n <= 12) return kIntegerTable[n - 1];
   int unit = 0;
   UMACH(2, unit);
-  write_record(unit, "", 0);
-  write_line(unit, " *** TERMINAL ERROR 5 from IMACH.  The argument");
-  write_line(unit, " ***          must be between 1 and 12 inclusive.");
-  write_numbered_line(unit, " ***          N = ", n);
-  write_record(unit, "", 0);
+  {
+    const UnitsHeld held;  // the five records in one piece
+    write_record(unit, "", 0);
+    write_line(unit, " *** TERMINAL ERROR 5 from IMACH.  The argument");
+    write_line(unit, " ***          must be between 1 and 12 inclusive.");
+    write_numbered_line(unit, " ***          N = ", n);
+    write_record(unit, "", 0);
+  }
   stop_process();
 }
 
@@ -48,18 +53,21 @@ void UMACH(int n, int& unit) {
   const int magnitude = n < 0 ? static_cast<int>(0u - static_cast<unsigned>(n)) : n;
   if (magnitude >= 1 && magnitude <= 3) {
     if (n > 0) {
-      unit = g_units[n - 1];
+      unit = g_units[n - 1].load(std::memory_order_relaxed);
     } else {
-      g_units[magnitude - 1] = unit;
+      g_units[magnitude - 1].store(unit, std::memory_order_relaxed);
     }
     return;
   }
-  const int error_unit = g_units[2];
-  write_record(error_unit, "", 0);
-  write_line(error_unit, " *** TERMINAL ERROR 5 from UMACH.  The absolute");
-  write_line(error_unit, " ***          value of the index variable must be");
-  write_numbered_line(error_unit, " ***          1, 2, or 3.  IABS(N) = ", magnitude);
-  write_record(error_unit, "", 0);
+  const int error_unit = g_units[2].load(std::memory_order_relaxed);
+  {
+    const UnitsHeld held;  // the five records in one piece
+    write_record(error_unit, "", 0);
+    write_line(error_unit, " *** TERMINAL ERROR 5 from UMACH.  The absolute");
+    write_line(error_unit, " ***          value of the index variable must be");
+    write_numbered_line(error_unit, " ***          1, 2, or 3.  IABS(N) = ", magnitude);
+    write_record(error_unit, "", 0);
+  }
   stop_process();
 }
 

@@ -6,7 +6,7 @@ namespace cxfun {
 
 // Integer characteristics 1..12 (word size, integer range, significand and
 // exponent ranges). Any other index writes a terminal-error message to the
-// standard output unit and ends the process with status 0.
+// standard output unit and ends the process with status 1.
 int IMACH(int n);
 
 // 1 <= n <= 3: unit = entry n of the unit table (input 5, output 6, error

@@ -1,11 +1,18 @@
-// Normal process termination: every unit flushed, exit handlers run, exit
-// status 0, and no text of its own.
+// The two ways the library ends the process. A stop (a terminal or fatal
+// error of the error layer, a bad index of the machine-constant tables) ends
+// it with exit status 1, so that a failure is never reported as success; a
+// fatal math error ends it with status 3. Both flush every unit, run the exit
+// handlers and write no text beyond their own. Only one thread ever ends the
+// process: a second thread that tries waits until the process is gone.
 #ifndef CXFUN_RUNTIME_TERMINATION_H
 #define CXFUN_RUNTIME_TERMINATION_H
 
 #include <atomic>
 
 namespace cxfun {
+
+// The exit status of a stop.
+constexpr int kStopStatus = 1;
 
 [[noreturn]] void stop_process();
 
@@ -18,7 +25,7 @@ namespace cxfun {
 // the process ends as it would without it. The hook is read only on the way
 // to ending the process; without one, nothing changes.
 struct ProcessEnd {
-  int status;            // 0 after a stop, 3 after a fatal math error
+  int status;            // 1 after a stop, 3 after a fatal math error
   const char* function;  // "sqrt", "log" or "atan2" after a fatal math error, else null
   bool domain;           // a domain error (true) or a singularity error (false)
 };

@@ -1,5 +1,5 @@
 // Termination on Windows. A stop flushes every unit and ends the process with
-// status 0. A fatal math error shows the run-time error message and ends the
+// status 1. A fatal math error shows the run-time error message and ends the
 // process with status 3. Both leave through exit(), so the host's exit
 // handlers run and the C run time flushes its buffered streams.
 #include <windows.h>
@@ -82,13 +82,15 @@ void write_standard_error(const char* text, int length) {
 }  // namespace
 
 void stop_process() {
+  call_process_end_hook({kStopStatus, nullptr, false});
+  hold_units_until_the_end();
   flush_units();
-  call_process_end_hook({0, nullptr, false});
-  std::exit(0);
+  std::exit(kStopStatus);
 }
 
 void fatal_math_error(const char* function, MathFault fault) {
   call_process_end_hook({3, function, fault == MathFault::kDomain});
+  hold_units_until_the_end();
   char message[kMessageCapacity];
   const int length = compose_message(message, function, fault);
   if (!host_is_windowed() || !show_message_box(message)) write_standard_error(message, length);

@@ -1,12 +1,70 @@
+#include <atomic>
+#include <cstdio>
+
 #include "runtime/units.h"
 
-#include <cstdio>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 namespace cxfun {
 namespace {
 
 constexpr int kStandardOutput = 6;
 constexpr int kStandardError = 0;
+
+// The units' lock: a plain mutex of the platform, statically initialised so
+// that it works from the first call, with an owner and a count on top, so
+// that the thread holding it may take it again (exit handlers that run in a
+// stopping thread and call the library do).
+class UnitsLock {
+ public:
+  void lock() {
+    const void* self = this_thread();
+    // Only this thread ever stores its own mark, so seeing it here means
+    // this thread holds the lock; any other value means it does not.
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++count_;
+      return;
+    }
+#if defined(_WIN32)
+    AcquireSRWLockExclusive(&mutex_);
+#else
+    pthread_mutex_lock(&mutex_);
+#endif
+    owner_.store(self, std::memory_order_relaxed);
+    count_ = 1;
+  }
+
+  void unlock() {
+    if (--count_ > 0) return;
+    owner_.store(nullptr, std::memory_order_relaxed);
+#if defined(_WIN32)
+    ReleaseSRWLockExclusive(&mutex_);
+#else
+    pthread_mutex_unlock(&mutex_);
+#endif
+  }
+
+ private:
+  // A mark that no other living thread shares: the address of a thread-local.
+  static const void* this_thread() {
+    static thread_local char mark;
+    return &mark;
+  }
+
+#if defined(_WIN32)
+  SRWLOCK mutex_ = SRWLOCK_INIT;
+#else
+  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+#endif
+  std::atomic<const void*> owner_{nullptr};
+  int count_ = 0;
+};
+
+constinit UnitsLock g_units_lock;
 
 // Units connected to fort.<n> files, opened on first use and kept open for the
 // life of the process. The table is fixed; a unit beyond its size is opened
@@ -30,9 +88,7 @@ void put_record(std::FILE* stream, const char* text, int length) {
   std::fputc('\n', stream);
 }
 
-}  // namespace
-
-void write_record(int unit, const char* text, int length) {
+void write_record_held(int unit, const char* text, int length) {
   if (unit == kStandardOutput) return put_record(stdout, text, length);
   if (unit == kStandardError) return put_record(stderr, text, length);
 
@@ -52,8 +108,21 @@ void write_record(int unit, const char* text, int length) {
   }
 }
 
+}  // namespace
+
+UnitsHeld::UnitsHeld() { g_units_lock.lock(); }
+UnitsHeld::~UnitsHeld() { g_units_lock.unlock(); }
+
+void write_record(int unit, const char* text, int length) {
+  const UnitsHeld held;
+  write_record_held(unit, text, length);
+}
+
 void flush_units() {
+  const UnitsHeld held;
   std::fflush(nullptr);
 }
+
+void hold_units_until_the_end() { g_units_lock.lock(); }
 
 }  // namespace cxfun

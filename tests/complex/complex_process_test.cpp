@@ -63,9 +63,12 @@ std::string math_error(const char* function, bool domain) {
          function + ": " + (domain ? "DOMAIN" : "SING") + " error\r\n";
 }
 
+// The exit status after a stop of the error layer.
+constexpr int kStopped = 1;
+
 struct ProcessCase {
   std::vector<std::string> call;  // function, real part, imaginary part
-  int status;
+  int status;                     // 0 returned, kStopped, or 3 after a fatal math error
   std::string out;
   std::string err;
   const char* why;
@@ -79,12 +82,12 @@ TEST(ComplexProcessTest, Table) {
        "",
        "an ordinary call prints nothing of its own"},
       {{"atan", "0", "1"},
-       0,
+       kStopped,
        kSingularAtPlusI,
        "",
        "z = i: the terminal error replaces the warning, no traceback at level 2"},
       {{"atan", "0", "-1"},
-       0,
+       kStopped,
        "\n *** TERMINAL ERROR 5 from ZATAN.  Z =\n" + kContinuation +
            "(0.000000000000000D+00,-1.000000000000000D+00) is so close to \n" + kContinuation +
            "+i or -i that all precision is lost because DATAN is nearly \n" + kContinuation +
@@ -92,24 +95,24 @@ TEST(ComplexProcessTest, Table) {
        "",
        "z = -i"},
       {{"atanh", "1", "0"},
-       0,
+       kStopped,
        kSingularAtPlusI + kTracebackHead + traceback_line("ZATAN", 5, 5, true) +
            traceback_line("ZATANH", 0, 0, false) + traceback_line("USER", 0, 0, false),
        "",
        "atanh 1 reaches +i one level deeper"},
       {{"atanh", "-1", "0"},
-       0,
+       kStopped,
        kSingularAtMinusI + kTracebackHead + traceback_line("ZATAN", 5, 5, true) +
            traceback_line("ZATANH", 0, 0, false) + traceback_line("USER", 0, 0, false),
        "",
        "atanh -1 reports t = (-0, -1)"},
       {{"asin", "1.5e308", "1.5e308"},
-       0,
+       kStopped,
        overflow_report("(1.500000000000000+308,1.500000000000000+308)", "ZASIN"),
        "",
        "modulus overflow, reported by ZA1S under ZASIN"},
       {{"atan", "inf", "1"},
-       0,
+       kStopped,
        overflow_report("(Infinity,1.000000000000000D+00)", "ZATAN"),
        "",
        "an infinite part overflows the modulus"},

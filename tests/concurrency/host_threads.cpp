@@ -1,28 +1,28 @@
 // Host for the concurrency tests: one case per process, so that the first
-// calls it makes really are the first in the process. Each case prints one
-// line per result it computed ("name re im" as bit patterns) in a fixed order,
-// so that the test can compare a run with threads against a run without.
+// calls it makes really are the first in the process. No case takes a lock
+// around the library: every thread has its own error state, the first-call
+// caches synchronise themselves, and the output units are shared under the
+// library's own lock.
 //
 //   host_threads direct           four threads run the direct exports at once
-//   host_threads first EXPORT     four threads make the first calls of EXPORT
+//   host_threads first EXPORT     four threads make the first calls of EXPORT at once
 //   host_threads single EXPORT    the same calls from one thread
-//   host_threads first-errors     four threads make the first parameter stores
-//   host_threads serialised       inverse calls under a mutex, direct calls beside them
+//   host_threads first-errors     four threads make their first parameter stores at once
+//   host_threads all              four threads run all ten exports at once, many rounds
+//   host_threads stop-amid-work   three threads compute while a fourth ends the
+//                                 process with a terminal error
+//   host_threads stops-at-once    four threads reach a terminal error at once
 //
-// The "first" cases order the calls with a spin lock of relaxed atomic
-// operations. It keeps the calls from overlapping in time, as the contract of
-// the inverse exports demands, but gives ThreadSanitizer no happens-before
-// relation between the threads: every piece of shared state that is not
-// synchronised by the library itself is reported. The error state relies on
-// the host's serialisation by contract, so the test suppresses reports on it;
-// the first-call caches must synchronise themselves and are not suppressed.
+// The "first" and "single" cases print one line per result ("name re im" as
+// bit patterns) in a fixed order, so that the test can compare a run with
+// threads against a run without. "direct" and "all" compare every result
+// with the same call made in one thread and print the number of mismatches.
 #include <array>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <latch>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +48,7 @@ constexpr Named kInverse[] = {
 };
 
 // Arguments reaching every method: the copied tiny argument, the series, the
-// closed formulas, the huge-argument limit.
+// closed formulas, the huge-argument limit. None prints a message.
 constexpr double kArguments[][2] = {
     {1e-9, 1e-9}, {0.05, -0.03}, {0.3, 0.4}, {2.0, -1.0}, {-30.0, 40.0}, {1e17, 3.0},
 };
@@ -68,24 +68,6 @@ std::uint64_t bits(double v) {
 void print(const char* name, const Result& r) {
   std::printf("%s %016" PRIx64 " %016" PRIx64 "\n", name, bits(r.re), bits(r.im));
 }
-
-// Mutual exclusion without any happens-before edge that ThreadSanitizer
-// would see: relaxed exchange and store. The signal fences keep the compiler
-// from moving the library's accesses out of the locked stretch.
-class RelaxedSpinLock {
- public:
-  void lock() {
-    while (locked_.exchange(true, std::memory_order_relaxed)) std::this_thread::yield();
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  }
-  void unlock() {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    locked_.store(false, std::memory_order_relaxed);
-  }
-
- private:
-  std::atomic<bool> locked_{false};
-};
 
 // Runs body(thread) in kThreads threads released together.
 template <class Body>
@@ -112,12 +94,9 @@ const Named* find_inverse(const char* name) {
 // are printed in argument order, whichever thread computed them.
 int first_calls(const Named& e, bool threaded) {
   std::array<Result, kArgumentCount> results;
-  RelaxedSpinLock lock;
   auto calls = [&](int t) {
     for (int k = t; k < kArgumentCount; k += kThreads) {
-      lock.lock();
       e.function(&kArguments[k][0], &kArguments[k][1], &results[k].re, &results[k].im);
-      lock.unlock();
     }
   };
   if (threaded) {
@@ -129,56 +108,68 @@ int first_calls(const Named& e, bool threaded) {
   return 0;
 }
 
-// The parameter stores set up the error state on their own first call.
+// The parameter stores set up the calling thread's error state on their
+// first call; each thread then holds exactly what it stored.
 int first_parameter_stores() {
-  RelaxedSpinLock lock;
+  std::atomic<int> wrong{0};
   in_threads([&](int t) {
-    lock.lock();
+    const char* expected = "";
     switch (t) {
       case 0:
         cxfun::ERPUTI(1, 50);
+        expected = "*I1*2%50";
         break;
       case 1:
         cxfun::ERPUTL(2, "ZASIN ", 6);
+        expected = "*L2*5%ZASIN";
         break;
       case 2:
         cxfun::ERPUTZ(3, {1.5, -2.0});
+        expected = "*Z3*46%(1.500000000000000D+00,-2.000000000000000D+00)";
         break;
       default:
         cxfun::ERINIT();
         break;
     }
-    lock.unlock();
+    const cxfun::ErrorState& s = cxfun::error_state();
+    const std::string stored(s.param_store, s.param_end > 1 ? s.param_end : 0);
+    if (s.depth != 1 || stored != expected) wrong.fetch_add(1);
   });
-  std::printf("stored\n");
-  return 0;
+  std::printf("stored, %d threads with a wrong state\n", wrong.load());
+  return wrong.load() == 0 ? 0 : 1;
 }
 
-// Direct exports: many calls in every thread at once, no lock at all. The
-// results are compared with those of the same calls made before the threads
-// start.
-int direct() {
+// The four direct exports on one argument, into r[0..3].
+void direct_calls(const std::array<double, 3>& in, Result* r) {
+  cxfun_sqrt(&in[0], &in[1], &r[0].re, &r[0].im);
+  cxfun_ln(&in[0], &in[1], &r[1].re, &r[1].im);
+  cxfun_log(&in[0], &in[1], &in[2], &r[2].re, &r[2].im);
+  cxfun_cdlog(&in[0], &in[2], &r[3].re, &r[3].im);
+}
+
+std::vector<std::array<double, 3>> direct_inputs() {
   constexpr int kCalls = 2000;
   std::vector<std::array<double, 3>> inputs(kCalls);
   for (int k = 0; k < kCalls; ++k) {
     inputs[k] = {(k % 97) * 0.37 - 18.0, (k % 53) * -0.91 + 24.0, 0.5 + (k % 7)};
   }
-  auto compute = [&](int k, std::array<Result, 4>& r) {
-    const double* in = inputs[k].data();
-    cxfun_sqrt(&in[0], &in[1], &r[0].re, &r[0].im);
-    cxfun_ln(&in[0], &in[1], &r[1].re, &r[1].im);
-    cxfun_log(&in[0], &in[1], &in[2], &r[2].re, &r[2].im);
-    cxfun_cdlog(&in[0], &in[2], &r[3].re, &r[3].im);
-  };
-  std::vector<std::array<Result, 4>> expected(kCalls);
-  for (int k = 0; k < kCalls; ++k) compute(k, expected[k]);
+  return inputs;
+}
+
+// Direct exports: many calls in every thread at once. The results are
+// compared with those of the same calls made before the threads start.
+int direct() {
+  const std::vector<std::array<double, 3>> inputs = direct_inputs();
+  const int calls = static_cast<int>(inputs.size());
+  std::vector<std::array<Result, 4>> expected(inputs.size());
+  for (int k = 0; k < calls; ++k) direct_calls(inputs[k], expected[k].data());
 
   std::atomic<int> mismatches{0};
   in_threads([&](int t) {
-    for (int n = 0; n < kCalls; ++n) {
-      const int k = (n * 7 + t * 13) % kCalls;  // each thread in its own order
+    for (int n = 0; n < calls; ++n) {
+      const int k = (n * 7 + t * 13) % calls;  // each thread in its own order
       std::array<Result, 4> r;
-      compute(k, r);
+      direct_calls(inputs[k], r.data());
       if (std::memcmp(&r, &expected[k], sizeof r) != 0) mismatches.fetch_add(1);
     }
   });
@@ -186,34 +177,101 @@ int direct() {
   return mismatches.load() == 0 ? 0 : 1;
 }
 
-// The documented way to use the inverse exports from several threads: every
-// call under one mutex. Direct calls run beside them without the lock.
-int serialised() {
-  std::mutex mutex;
-  std::array<std::array<Result, kArgumentCount>, 6> results;
-  std::atomic<int> direct_mismatches{0};
-  const double a = 3.0, b = -4.0;
-  Result direct_expected;
-  cxfun_sqrt(&a, &b, &direct_expected.re, &direct_expected.im);
+// All ten exports in four threads at once, in a fresh process, so that the
+// first calls overlap too. Every thread keeps its results; afterwards the
+// main thread makes the same calls alone and every result must agree bit
+// for bit.
+int all_exports() {
+  constexpr int kRounds = 200;
+  const std::vector<std::array<double, 3>> inputs = direct_inputs();
+  using InverseResults = std::array<std::array<Result, kArgumentCount>, 6>;
+  struct ThreadResults {
+    InverseResults inverse;
+    std::vector<std::array<Result, 4>> direct;
+  };
+  std::vector<ThreadResults> per_thread(kThreads);
+  std::atomic<int> unstable{0};
   in_threads([&](int t) {
-    for (int round = 0; round < 50; ++round) {
-      for (int e = t; e < 6; e += kThreads) {
+    ThreadResults& mine = per_thread[static_cast<std::size_t>(t)];
+    mine.direct.resize(inputs.size());
+    for (int round = 0; round < kRounds; ++round) {
+      for (int e = 0; e < 6; ++e) {
         for (int k = 0; k < kArgumentCount; ++k) {
-          std::lock_guard<std::mutex> guard(mutex);
-          kInverse[e].function(&kArguments[k][0], &kArguments[k][1], &results[e][k].re,
-                               &results[e][k].im);
+          Result r;
+          kInverse[e].function(&kArguments[k][0], &kArguments[k][1], &r.re, &r.im);
+          Result& kept = mine.inverse[e][k];
+          // The first round's result must come back in every later round.
+          if (round > 0 && std::memcmp(&r, &kept, sizeof r) != 0) unstable.fetch_add(1);
+          kept = r;
         }
       }
-      Result r;
-      cxfun_sqrt(&a, &b, &r.re, &r.im);
-      if (std::memcmp(&r, &direct_expected, sizeof r) != 0) direct_mismatches.fetch_add(1);
+      const std::size_t k = static_cast<std::size_t>(round * 11 + t) % inputs.size();
+      direct_calls(inputs[k], mine.direct[k].data());
     }
   });
+
+  InverseResults alone;
   for (int e = 0; e < 6; ++e) {
-    for (const Result& r : results[e]) print(kInverse[e].name, r);
+    for (int k = 0; k < kArgumentCount; ++k) {
+      kInverse[e].function(&kArguments[k][0], &kArguments[k][1], &alone[e][k].re, &alone[e][k].im);
+    }
   }
-  std::printf("direct mismatches %d\n", direct_mismatches.load());
-  return direct_mismatches.load() == 0 ? 0 : 1;
+  int mismatches = unstable.load();
+  for (int t = 0; t < kThreads; ++t) {
+    const ThreadResults& theirs = per_thread[static_cast<std::size_t>(t)];
+    if (std::memcmp(&theirs.inverse, &alone, sizeof alone) != 0) ++mismatches;
+    for (int round = 0; round < kRounds; ++round) {
+      const std::size_t k = static_cast<std::size_t>(round * 11 + t) % inputs.size();
+      std::array<Result, 4> r;
+      direct_calls(inputs[k], r.data());
+      if (std::memcmp(&r, &theirs.direct[k], sizeof r) != 0) ++mismatches;
+    }
+  }
+  std::printf("all mismatches %d\n", mismatches);
+  return mismatches == 0 ? 0 : 1;
+}
+
+// The arctangent at i: a terminal error that ends the process.
+void arctangent_at_i() {
+  const double zero = 0.0;
+  const double one = 1.0;
+  double re, im;
+  cxfun_atan(&zero, &one, &re, &im);
+}
+
+// Three threads compute without end while a fourth, once they are all
+// under way, reaches a terminal error. The process must end with the one
+// whole message and the status of a stop; the line after it never comes.
+int stop_amid_work() {
+  std::latch working(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads - 1; ++t) {
+    threads.emplace_back([&] {
+      working.arrive_and_wait();
+      for (;;) {
+        for (const Named& e : kInverse) {
+          for (const auto& z : kArguments) {
+            Result r;
+            e.function(&z[0], &z[1], &r.re, &r.im);
+          }
+        }
+      }
+    });
+  }
+  working.arrive_and_wait();
+  arctangent_at_i();
+  std::printf("not reached\n");
+  for (std::thread& thread : threads) thread.join();
+  return 0;
+}
+
+// Four threads reach a terminal error at once. One of them ends the
+// process; others may print their message first, but every message is
+// printed whole.
+int stops_at_once() {
+  in_threads([](int) { arctangent_at_i(); });
+  std::printf("not reached\n");
+  return 0;
 }
 
 }  // namespace
@@ -222,11 +280,14 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "direct") return direct();
   if (mode == "first-errors") return first_parameter_stores();
-  if (mode == "serialised") return serialised();
+  if (mode == "all") return all_exports();
+  if (mode == "stop-amid-work") return stop_amid_work();
+  if (mode == "stops-at-once") return stops_at_once();
   if ((mode == "first" || mode == "single") && argc > 2) {
     if (const Named* e = find_inverse(argv[2])) return first_calls(*e, mode == "first");
   }
   std::fprintf(stderr,
-               "usage: host_threads direct|first-errors|serialised|first EXPORT|single EXPORT\n");
+               "usage: host_threads direct|first-errors|all|stop-amid-work|stops-at-once|"
+               "first EXPORT|single EXPORT\n");
   return 2;
 }

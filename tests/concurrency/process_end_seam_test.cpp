@@ -29,7 +29,7 @@ TEST(ProcessEndSeamTest, EndsComeBackToTheHarness) {
   const double zero = 0.0, one = 1.0, two = 2.0;
   double re = 7.0, im = 7.0;
   const Case cases[] = {
-      {[] { stop_process(); }, 0, nullptr, false, "a stop"},
+      {[] { stop_process(); }, 1, nullptr, false, "a stop"},
       {[] { fatal_math_error("atan2", MathFault::kDomain); }, 3, "atan2", true, "a math error"},
       {[&] { cxfun_log(&two, &zero, &zero, &re, &im); }, 3, "log", false, "log to the base 0"},
       {[&] {
@@ -39,10 +39,10 @@ TEST(ProcessEndSeamTest, EndsComeBackToTheHarness) {
        },
        3, "log", false, "log to the base -0 after a base that has a logarithm"},
       {[&] { cxfun_asin(&nan, &one, &re, &im); }, 3, "sqrt", true, "NaN part in ZA1S"},
-      {[&] { cxfun_atan(&zero, &one, &re, &im); }, 0, nullptr, false, "ZATAN at i"},
+      {[&] { cxfun_atan(&zero, &one, &re, &im); }, 1, nullptr, false, "ZATAN at i"},
   };
   ERINIT();
-  fuzz::g_fresh_state = g_error_state;
+  fuzz::g_fresh_state = error_state();
   for (const Case& c : cases) {
     fuzz::restore_fresh_state();
     const fuzz::Outcome outcome = fuzz::run_trapped(c.call);

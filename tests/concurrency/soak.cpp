@@ -1,22 +1,26 @@
 // Soak: N calls of each of the ten exports (ten million by default) over
 // random finite arguments, in two passes over the same arguments in one
-// process. Checks that no result changes between the passes, that the heap
-// and the resident set do not grow from the first pass to the second, and
-// that the routine-name stack is back at the user level with no message
+// process. With T threads (default 1) every pass runs in T threads at once,
+// each making all the calls, with no lock. Checks that no result changes
+// between the passes or from one thread to another, that the heap and the
+// resident set do not grow from the first pass to the second, and that each
+// thread's routine-name stack is back at the user level with no message
 // waiting. The arguments avoid every documented end of the process: no NaN
 // or infinity, moduli far below the largest double, nothing within 1e-6 of
 // the arctangent's singular band around |z| = 1, positive bases.
 //
-//   cxfun_soak [calls per export]
+//   cxfun_soak [calls per export] [threads]
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "cxfun.h"
@@ -25,6 +29,12 @@
 namespace {
 
 constexpr int kBlock = 4096;  // calls per checksum
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // splitmix64: a fixed sequence, the same in both passes.
 struct Random {
@@ -126,6 +136,27 @@ void pass(long calls, std::vector<std::uint64_t>& sums) {
   }
 }
 
+// Whether the calling thread's error state is back at the user level with
+// nothing waiting.
+bool state_is_clean() {
+  const cxfun::ErrorState& s = cxfun::error_state();
+  return s.depth == 1 && s.message_length == 0 && s.param_end == 1;
+}
+
+// One pass in `threads` threads at once, each into its own sums; counts the
+// threads whose error state is not clean at the end.
+void pass_in_threads(long calls, std::vector<std::vector<std::uint64_t>>& sums,
+                     std::atomic<int>& unclean) {
+  std::vector<std::thread> running;
+  for (std::vector<std::uint64_t>& mine : sums) {
+    running.emplace_back([&, calls] {
+      pass(calls, mine);
+      if (!state_is_clean()) unclean.fetch_add(1);
+    });
+  }
+  for (std::thread& thread : running) thread.join();
+}
+
 long max_resident_kib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -136,42 +167,67 @@ long max_resident_kib() {
 
 int main(int argc, char** argv) {
   const long calls = argc > 1 ? std::atol(argv[1]) : 10000000L;
-  if (calls <= 0) {
-    std::fprintf(stderr, "usage: cxfun_soak [calls per export]\n");
+  const int threads = argc > 2 ? std::atoi(argv[2]) : 1;
+  if (calls <= 0 || threads <= 0) {
+    std::fprintf(stderr, "usage: cxfun_soak [calls per export] [threads]\n");
     return 2;
   }
+  int checked = 0;
   int failed = 0;
-  auto verdict = [&failed](bool ok, const char* what) {
+  auto verdict = [&checked, &failed](bool ok, const char* what) {
     std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+    ++checked;
     if (!ok) ++failed;
   };
 
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::uint64_t> first(block_count(calls), 0), second(block_count(calls), 1);
-  pass(calls, first);
+  const std::size_t blocks = block_count(calls);
+  std::vector<std::vector<std::uint64_t>> first(static_cast<std::size_t>(threads),
+                                                std::vector<std::uint64_t>(blocks, 0));
+  std::vector<std::vector<std::uint64_t>> second(static_cast<std::size_t>(threads),
+                                                 std::vector<std::uint64_t>(blocks, 1));
+  std::atomic<int> unclean{0};
+  if (threads == 1) {
+    pass(calls, first[0]);
+  } else {
+    pass_in_threads(calls, first, unclean);
+  }
   const std::size_t heap_after_first = mallinfo2().uordblks;
   const long resident_after_first = max_resident_kib();
-  pass(calls, second);
+  if (threads == 1) {
+    pass(calls, second[0]);
+  } else {
+    pass_in_threads(calls, second, unclean);
+  }
   const std::size_t heap_after_second = mallinfo2().uordblks;
   const long resident_after_second = max_resident_kib();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("%ld calls of each of 10 exports, twice, in %.1f s\n", calls, seconds);
+  std::printf("%ld calls of each of 10 exports, twice, in %d thread%s, in %.1f s\n", calls, threads,
+              threads == 1 ? "" : "s", seconds);
   std::printf("heap in use %zu -> %zu bytes, max resident %ld -> %ld KiB\n", heap_after_first,
               heap_after_second, resident_after_first, resident_after_second);
   std::size_t differing = 0;
-  for (std::size_t k = 0; k < first.size(); ++k) {
-    if (first[k] != second[k]) ++differing;
+  for (int t = 0; t < threads; ++t) {
+    for (std::size_t k = 0; k < blocks; ++k) {
+      if (first[static_cast<std::size_t>(t)][k] != first[0][k]) ++differing;
+      if (second[static_cast<std::size_t>(t)][k] != first[0][k]) ++differing;
+    }
   }
-  verdict(differing == 0, "every block of results is the same in both passes");
+  verdict(differing == 0, "every block of results is the same in both passes and every thread");
   verdict(heap_after_second <= heap_after_first, "the heap does not grow");
-  // A leak of a byte per call would add megabytes; a few pages of slack allow
-  // for the run time's own lazily touched memory.
-  verdict(resident_after_second - resident_after_first <= 64, "the resident set does not grow");
-  const cxfun::ErrorState& s = cxfun::g_error_state;
-  verdict(s.depth == 1 && s.message_length == 0 && s.param_end == 1,
-          "the stack is back at the user level with nothing waiting");
-  std::printf("%d passed, %d failed\n", 4 - failed, failed);
+  if (kSanitized && threads > 1) {
+    // The sanitizers' run time keeps memory of its own for every new thread,
+    // so there the resident set says nothing about the library.
+    std::printf("skipped: the resident set, with a sanitizer and new threads in each pass\n");
+  } else {
+    // A leak of a byte per call would add megabytes; a few pages of slack
+    // allow for the run time's own lazily touched memory.
+    verdict(resident_after_second - resident_after_first <= 64, "the resident set does not grow");
+  }
+  if (threads == 1 && !state_is_clean()) unclean.fetch_add(1);
+  verdict(unclean.load() == 0, "every stack is back at the user level with nothing waiting");
+  std::printf("%d passed, %d failed\n", checked - failed, failed);
   return failed == 0 ? 0 : 1;
 }

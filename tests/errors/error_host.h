@@ -19,20 +19,26 @@ inline ProcessResult run_error_host(const std::vector<std::string>& operations,
   return run_process(argv, "", working_directory);
 }
 
+// The exit status of a host whose operations all return, and of one that the
+// library stopped.
+constexpr int kReturned = 0;
+constexpr int kStopped = 1;
+
 // One process-level case: the host's operations, the standard output they
-// must produce, and what the case shows.
+// must produce, what the case shows, and how the process ends.
 struct HostCase {
   std::vector<std::string> operations;
   std::string out;
   const char* why;
+  int status = kReturned;
 };
 
-// Runs every case; each must end with status 0, print exactly its expected
+// Runs every case; each must end with its status, print exactly its expected
 // output, and write nothing to standard error.
 inline void check_host_cases(const std::vector<HostCase>& cases) {
   for (const HostCase& c : cases) {
     const ProcessResult r = run_error_host(c.operations);
-    EXPECT_EQ(r.exit_status, 0) << c.why;
+    EXPECT_EQ(r.exit_status, c.status) << c.why;
     EXPECT_EQ(r.out, c.out) << c.why << "\n" << visible(r.out);
     EXPECT_EQ(r.err, "") << c.why;
   }

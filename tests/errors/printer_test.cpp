@@ -15,6 +15,7 @@ namespace {
 using testing::check_host_cases;
 using testing::field6;
 using testing::HostCase;
+using testing::kStopped;
 using testing::level_line;
 using testing::run_error_host;
 using testing::traceback_heading;
@@ -98,7 +99,7 @@ TEST(PrinterTest, OverflowReportOfZA1SThroughZASIN) {
                 "     ZA1S                                 5           4    (Called internally)\n"
                 "     ZASIN                                0           0\n"
                 "     USER                                 0           0\n",
-                "nine lines, then the pop of ZA1S stops"}});
+                "nine lines, then the pop of ZA1S stops", kStopped}});
 }
 
 TEST(PrinterTest, TracebackNamesAndNumbers) {

@@ -22,6 +22,7 @@ namespace {
 using testing::check_host_cases;
 using testing::field6;
 using testing::HostCase;
+using testing::kStopped;
 using testing::level_line;
 using testing::run_error_host;
 using testing::traceback_heading;
@@ -56,14 +57,14 @@ TEST(RoutineStackTest, TypesAtLevelTwo) {
        "recorded\n" + report("WARNING ", "ROUT") + "returned\ndepth=1 [USER 3 3] [ROUT 3 3] " +
            tail + "0 param_end=1\n",
        "warning: printed by the pop, which returns"},
-      {ops("4"), "recorded\n" + report("FATAL   ", "ROUT"), "fatal: printed by the pop, stops"},
-      {ops("5"), report("TERMINAL", "ROUT") + "recorded\n", "terminal: printed at once, stops"},
+      {ops("4"), "recorded\n" + report("FATAL   ", "ROUT"), "fatal: printed by the pop, stops", kStopped},
+      {ops("5"), report("TERMINAL", "ROUT") + "recorded\n", "terminal: printed at once, stops", kStopped},
       {ops("6"),
        report("WARNING ", "ROUT") + "recorded\nreturned\ndepth=1 [USER 6 3] [ROUT 6 3] " + tail +
            "0 param_end=1\n",
        "immediate warning: printed at once, returns, pending cleared"},
       {ops("7"), report("FATAL   ", "ROUT") + "recorded\n",
-       "immediate fatal: printed at once, stops at the pop"},
+       "immediate fatal: printed at once, stops at the pop", kStopped},
   };
   check_host_cases(cases);
 }
@@ -91,9 +92,9 @@ TEST(RoutineStackTest, TypesAtLevelThree) {
        "warning travels up, printed under OUTER's name without traceback"},
       {ops("4"),
        "recorded\ninner\n" + state("0 0", "4 3", "4 3", 11) + report("FATAL   ", "OUTER"),
-       "fatal travels up, printed and stopped when OUTER pops"},
+       "fatal travels up, printed and stopped when OUTER pops", kStopped},
       {ops("5"), inner_report("TERMINAL", 5) + "recorded\n",
-       "terminal stops when INNER pops, not printed again"},
+       "terminal stops when INNER pops, not printed again", kStopped},
       {ops("6"),
        inner_report("WARNING ", 6) + "recorded\ninner\n" +
            "depth=2 [USER 0 0] [OUTER 6 3] [INNER 6 3] pending=1,0 message_length=0 "
@@ -103,7 +104,7 @@ TEST(RoutineStackTest, TypesAtLevelThree) {
        inner_report("FATAL   ", 7) + "recorded\ninner\n" +
            "depth=2 [USER 0 0] [OUTER 7 3] [INNER 7 3] pending=0,1 message_length=0 "
            "param_end=1\n",
-       "immediate fatal stops when OUTER pops"},
+       "immediate fatal stops when OUTER pops", kStopped},
   };
   check_host_cases(cases);
 }
@@ -122,7 +123,7 @@ TEST(RoutineStackTest, RecordingVariants) {
       {{"push", "A", "mes", "3", "4", "old text", "mes", "5", "9", " ", "say", "after", "pop", "A",
         "say", "not reached"},
        "\n *** TERMINAL ERROR 9 from A.  old text\nafter\n",
-       "a single blank reissues the waiting text"},
+       "a single blank reissues the waiting text", kStopped},
       {{"push", "A", "mes", "3", "4", "old text", "mes", "6", "8", ""},
        "\n *** WARNING  ERROR 8 from A.  old text\n", "an empty text reissues too"},
       {{"push", "A", "mes", "5", "1", "t", "mes", "3", "2", "w", "pop", "A", "say", "back"},
@@ -136,11 +137,11 @@ TEST(RoutineStackTest, RecordingVariants) {
       {{"push", "ZASIN ", "mes", "9", "1", "x", "say", "not reached"},
        "\n *** UNKNOWN  ERROR 0 from ZASIN.  Error from E1MES.  Illegal error type\n"
        " ***          specified.\n",
-       "illegal type: printed under the type and code recorded, then stops"},
+       "illegal type: printed under the type and code recorded, then stops", kStopped},
       {{"push", "ZASIN ", "mes", "3", "7", "w", "mes", "-2", "1", "x"},
        "\n *** WARNING  ERROR 7 from ZASIN.  Error from E1MES.  Illegal error type\n"
        " ***          specified.\n",
-       "illegal type -2 shows the warning recorded before"},
+       "illegal type -2 shows the warning recorded before", kStopped},
       {{"push", "A", "push", "B", "mes", "3", "5", "w", "pop", "B", "state", "pop", "A", "state"},
        "depth=2 [USER 0 0] [A 3 5] [B 3 5] pending=0,0 message_length=4 param_end=1\n"
        "\n *** WARNING  ERROR 5 from A.  w\n"
@@ -167,12 +168,12 @@ TEST(RoutineStackTest, PendingImmediateTypes) {
       {{"push", "A", "push", "B", "mes", "7", "1", "f", "pop", "B", "mes", "6", "2", "w", "pop",
         "A", "say", "not reached"},
        f_report + "\n *** WARNING  ERROR 2 from A.  w\n",
-       "an immediate warning over a pending immediate fatal stops at level 2"},
+       "an immediate warning over a pending immediate fatal stops at level 2", kStopped},
       {{"push", "A", "push", "B", "mes", "7", "1", "f", "mes", "0", "0", "x", "pop", "B", "pop",
         "A", "say", "first call returned", "push", "C", "mes", "6", "2", "w", "pop", "C", "say",
         "not reached"},
        f_report + "first call returned\n\n *** WARNING  ERROR 2 from C.  w\n",
-       "a withdrawn immediate fatal stays pending until a level-2 return checks it"},
+       "a withdrawn immediate fatal stays pending until a level-2 return checks it", kStopped},
   };
   check_host_cases(cases);
 }
@@ -205,24 +206,24 @@ TEST(RoutineStackTest, ProtocolErrors) {
       {{"push", "ZASIN ", "pop", "ZACOS ", "say", "not reached"},
        "\n *** TERMINAL ERROR 2 from ZASIN.  Error condition in E1POP.  ZACOS does not\n"
        " ***          match the name ZASIN in the stack.\n",
-       "pop of a name that is not on top"},
+       "pop of a name that is not on top", kStopped},
       {{"push", "ZASIN ", "pop", "zasin ", "say", "not reached"},
        "\n *** TERMINAL ERROR 2 from ZASIN.  Error condition in E1POP.  zasin does not\n"
        " ***          match the name ZASIN in the stack.\n",
-       "the comparison is case sensitive"},
+       "the comparison is case sensitive", kStopped},
       {{"pop", "ZASIN ", "say", "not reached"},
        "\n *** TERMINAL ERROR 1 from E1POP.  Error condition in E1POP.  Cannot pop from\n"
        " ***          ZASIN because stack is empty.\n",
-       "pop before any push"},
+       "pop before any push", kStopped},
       {{"push", "ZASIN ", "pop", "ZASIN ", "pop", "ZASIN ", "say", "not reached"},
        "\n *** TERMINAL ERROR 1 from E1POP.  Error condition in E1POP.  Cannot pop from\n"
        " ***          ZASIN because stack is empty.\n",
-       "pop with only the user level left"},
+       "pop with only the user level left", kStopped},
       {{"push", "ZASIN ", "pop", "ZASIN", "push", name40, "state", "pop", name40, "say", "back"},
        "depth=2 [USER 0 0] [" + name40.substr(0, 32) +
            " 0 0] [ -1 -1] pending=0,0 message_length=0 param_end=1\nback\n",
        "a trailing blank does not matter; a 40-character name is kept as 32 and pops"},
-      {overflow, overflow_out, "push beyond level 50: 50 traceback lines, then stop"},
+      {overflow, overflow_out, "push beyond level 50: 50 traceback lines, then stop", kStopped},
   };
   check_host_cases(cases);
 }
@@ -240,7 +241,7 @@ TEST(RoutineStackTest, MessagesFollowTheErrorUnit) {
   const testing::ProcessResult r = run_error_host(
       {"umach", "-3", "9", "push", "A", "mes", "5", "1", "x", "pop", "A", "say", "not reached"},
       directory);
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, kStopped);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(directory + "/fort.9"), "\n *** TERMINAL ERROR 1 from A.  x\n");
@@ -253,15 +254,15 @@ TEST(RoutineStackTest, DmachBadIndex) {
       " ***          inclusive. N = ";
   const std::vector<HostCase> cases = {
       {{"dmach", "3", "dmach", "0", "say", "not reached"},
-       "3CA0000000000000\n" + message + "0\n", "DMACH(0) after a good query"},
-      {{"dmach", "9"}, message + "9\n", "DMACH(9)"},
+       "3CA0000000000000\n" + message + "0\n", "DMACH(0) after a good query", kStopped},
+      {{"dmach", "9"}, message + "9\n", "DMACH(9)", kStopped},
       {{"push", "ZATAN ", "dmach", "-7"},
        "\n *** TERMINAL ERROR 5 from DMACH.  The argument must be between 1 and 8\n"
        " ***          inclusive. N = -7\n" +
            traceback_heading() + level_line("DMACH", field6(5), field6(5), true) +
            level_line("ZATAN", field6(0), field6(0), false) +
            level_line("USER", field6(0), field6(0), false),
-       "called internally: traceback, then the pop of DMACH stops"},
+       "called internally: traceback, then the pop of DMACH stops", kStopped},
   };
   check_host_cases(cases);
 }
@@ -269,7 +270,7 @@ TEST(RoutineStackTest, DmachBadIndex) {
 // The whole record, as bytes, for comparing what two ways of doing the same
 // thing leave behind.
 std::vector<unsigned char> record_bytes() {
-  const auto* first = reinterpret_cast<const unsigned char*>(&g_error_state);
+  const auto* first = reinterpret_cast<const unsigned char*>(&error_state());
   return {first, first + sizeof(ErrorState)};
 }
 
@@ -292,21 +293,21 @@ void pushed_leaf_caller() {
 // stack, where they fall back to the full calls.
 TEST(RoutineStackTest, ScopesLeaveTheRecordAsPushAndPopDo) {
   E1PSH("OUTER ", 6);
-  const int base_depth = g_error_state.depth;
+  const int base_depth = error_state().depth;
   // The last puts the leaf at the top level the stack holds.
   for (int extra : {0, 1, kDepthLimit - base_depth - 3, kDepthLimit - base_depth - 2}) {
     SCOPED_TRACE("levels pushed above OUTER: " + std::to_string(extra));
     for (int i = 0; i < extra; ++i) E1PSH("FILLER", 6);
     // Levels above the top hold leftovers that neither way must rely on.
-    for (int level = g_error_state.depth + 1; level <= kDepthLimit + 1; ++level) {
-      std::memset(g_error_state.routine_name[level], 'x', kRoutineNameLength);
-      g_error_state.level_type[level] = 7;
-      g_error_state.level_code[level] = 77;
+    for (int level = error_state().depth + 1; level <= kDepthLimit + 1; ++level) {
+      std::memset(error_state().routine_name[level], 'x', kRoutineNameLength);
+      error_state().level_type[level] = 7;
+      error_state().level_code[level] = 77;
     }
     const std::vector<unsigned char> start = record_bytes();
     pushed_leaf_caller();
     const std::vector<unsigned char> in_full = record_bytes();
-    std::memcpy(&g_error_state, start.data(), start.size());
+    std::memcpy(&error_state(), start.data(), start.size());
     scoped_leaf_caller();
     EXPECT_TRUE(record_bytes() == in_full);
     for (int i = 0; i < extra; ++i) E1POP("FILLER", 6);
@@ -317,22 +318,22 @@ TEST(RoutineStackTest, ScopesLeaveTheRecordAsPushAndPopDo) {
 // A routine that leaves early on one path and late on another.
 int scoped_routine(bool early) {
   RoutineScope scope("SCOPED");
-  if (early) return g_error_state.depth;
+  if (early) return error_state().depth;
   E1MES(kNote, 1, "a note stays at its level");
-  return g_error_state.depth;
+  return error_state().depth;
 }
 
 TEST(RoutineStackTest, RoutineScopePopsOnEveryWayOut) {
   E1PSH("OUTER ", 6);
-  const int depth = g_error_state.depth;
+  const int depth = error_state().depth;
   EXPECT_EQ(scoped_routine(true), depth + 1);
-  EXPECT_EQ(g_error_state.depth, depth);
-  EXPECT_EQ(std::string(g_error_state.routine_name[depth + 1], 32),
+  EXPECT_EQ(error_state().depth, depth);
+  EXPECT_EQ(std::string(error_state().routine_name[depth + 1], 32),
             "SCOPED" + std::string(26, ' '));
   EXPECT_EQ(scoped_routine(false), depth + 1);
-  EXPECT_EQ(g_error_state.depth, depth);
-  EXPECT_EQ(g_error_state.level_type[depth], 0) << "a note is not passed on";
-  EXPECT_EQ(g_error_state.message_length, 28) << "the literal's length is taken whole";
+  EXPECT_EQ(error_state().depth, depth);
+  EXPECT_EQ(error_state().level_type[depth], 0) << "a note is not passed on";
+  EXPECT_EQ(error_state().message_length, 28) << "the literal's length is taken whole";
   E1MES(0, 0, " ", 1);
   E1POP("OUTER ", 6);
 }

@@ -1,6 +1,6 @@
 // The frame of the six inverse-function exports: composition of z from the
-// two inputs, outputs cleared before the inputs are read, and delivery of the
-// routine's result. Results are compared bit for bit with the routine called
+// two inputs, both inputs read before an output is written, and delivery of
+// the routine's result. Results are compared bit for bit with the routine called
 // on the composed argument.
 #include <gtest/gtest.h>
 
@@ -96,29 +96,43 @@ TEST(InverseExportTest, SignOfZeroImaginaryInput) {
   EXPECT_TRUE(same_bits(minus, {-0.0, 0})) << "cxfun_atan(-0, -0) sees -0";
 }
 
-// The outputs are cleared before the inputs are read: an input at the address
-// of an output reads as +0.
-TEST(InverseExportTest, InputAtAnOutputAddressReadsAsZero) {
+// Both inputs are read before anything is written, so a result placed at an
+// input's address gives the function of the input given, wherever the host
+// puts it.
+TEST(InverseExportTest, ResultsInPlaceOfTheInputs) {
+  enum Place { kFirstInput, kSecondInput, kOwnPlace };
+  const struct {
+    Place re;
+    Place im;
+    const char* why;
+  } placements[] = {
+      {kFirstInput, kOwnPlace, "real part over the first input"},
+      {kOwnPlace, kSecondInput, "imaginary part over the second input"},
+      {kSecondInput, kOwnPlace, "real part over the second input"},
+      {kOwnPlace, kFirstInput, "imaginary part over the first input"},
+      {kFirstInput, kSecondInput, "both parts over their own inputs"},
+      {kSecondInput, kFirstInput, "both parts over the other inputs"},
+  };
+  const Complex arguments[] = {{0.3, 0.4}, {2.0, -1.0}, {-0.0, 0.5}};
   for (const Pair& p : kPairs) {
-    double shared = 0.5;
-    double b = 2;
-    double im = -1;
-    p.function(&shared, &b, &shared, &im);
-    EXPECT_TRUE(same_bits({shared, im}, through_routine(p, {0, 2})))
-        << "cxfun_" << p.name << " with re at the address of a";
-
-    double a = 0.5;
-    double shared_b = 2;
-    double re = -1;
-    p.function(&a, &shared_b, &re, &shared_b);
-    EXPECT_TRUE(same_bits({re, shared_b}, through_routine(p, {0.5, 0})))
-        << "cxfun_" << p.name << " with im at the address of b";
+    for (const Complex& z : arguments) {
+      const Complex expected = through_export(p, z.re, z.im);
+      for (const auto& placement : placements) {
+        double a = z.re;
+        double b = z.im;
+        double own_re = -1;
+        double own_im = -1;
+        const auto at = [&](Place place, double* own) {
+          return place == kFirstInput ? &a : place == kSecondInput ? &b : own;
+        };
+        double* re = at(placement.re, &own_re);
+        double* im = at(placement.im, &own_im);
+        p.function(&a, &b, re, im);
+        EXPECT_TRUE(same_bits({*re, *im}, expected))
+            << "cxfun_" << p.name << show(z.re, z.im) << ": " << placement.why;
+      }
+    }
   }
-  double shared = 0.5;
-  const double zero = 0;
-  double im = -1;
-  cxfun_asin(&shared, &zero, &shared, &im);
-  EXPECT_TRUE(same_bits({shared, im}, {0, 0})) << "asin of (0, 0) into the first input's place";
 }
 
 }  // namespace

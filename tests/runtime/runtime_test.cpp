@@ -63,14 +63,14 @@ TEST(RuntimeTest, CheckedMathTable) {
 }
 
 // Unit 6 shares C stdio with the host, so lines keep their order; unit 0 is
-// standard error; a stop flushes, runs exit handlers and ends with status 0.
+// standard error; a stop flushes, runs exit handlers and ends with status 1.
 TEST(RuntimeTest, UnitsAndStop) {
   testing::ProcessResult r = run_process({HOST_RUNTIME, "record", "6", " *** line"});
   EXPECT_EQ(r.out, "host output before\n *** line\nexit handler ran\n");
   r = run_process({HOST_RUNTIME, "record", "0", "to error"});
   EXPECT_EQ(r.err, "to error\n");
   r = run_process({HOST_RUNTIME, "stop", " *** last"});
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.out, "host output before\n *** last\nexit handler ran\n");
   EXPECT_EQ(r.err, "");
 }

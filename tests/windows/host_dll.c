@@ -12,6 +12,9 @@
  * with the bits as 16 hexadecimal digits. Other calls:
  *   alias:NAME:B  an inverse function with the result real part at the
  *                 address of the first input, which holds 1 before the call;
+ *   threads:N     N threads call the six inverse functions at once, with no
+ *                 lock, and compare every result with the same call made
+ *                 before the threads start; prints the number of mismatches;
  *   fpcontrol     the rounding mode and exception masks in force (Windows).
  * -u sets rounding upward before the library is loaded, so fpcontrol shows
  * what loading the library set.
@@ -33,9 +36,28 @@ static Library open_library(const char* path) { return LoadLibraryA(path); }
 static void (*find_export(Library library, const char* name))(void) {
   return (void (*)(void))GetProcAddress(library, name);
 }
+typedef HANDLE Thread;
+typedef DWORD(WINAPI* ThreadBody)(void*);
+#define THREAD_BODY(name) static DWORD WINAPI name(void* argument)
+static Thread start_thread(ThreadBody body, void* argument) {
+  return CreateThread(NULL, 0, body, argument, 0, NULL);
+}
+static void join_thread(Thread thread) {
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
 #else
 #include <dlfcn.h>
 #include <fenv.h>
+#include <pthread.h>
+typedef pthread_t Thread;
+typedef void* (*ThreadBody)(void*);
+#define THREAD_BODY(name) static void* name(void* argument)
+static Thread start_thread(ThreadBody body, void* argument) {
+  pthread_t thread;
+  return pthread_create(&thread, NULL, body, argument) == 0 ? thread : (pthread_t)0;
+}
+static void join_thread(Thread thread) { pthread_join(thread, NULL); }
 typedef void* Library;
 static Library open_library(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 static void (*find_export(Library library, const char* name))(void) {
@@ -98,6 +120,64 @@ static void print_fpcontrol(void) {
 #endif
 }
 
+/* The threads call: every thread runs the six inverse functions over the
+ * same arguments, rounds times, and counts the results that differ in any
+ * bit from those of the same calls made in one thread first. The arguments
+ * reach the copied tiny argument, the series, the closed formulas and the
+ * huge-argument limits; none prints a message. */
+#define THREAD_ROUNDS 200
+static const char* const kInverseNames[6] = {"asin", "acos", "atan", "asinh", "acosh", "atanh"};
+static const double kThreadArguments[][2] = {
+    {1e-9, 1e-9}, {0.05, -0.03}, {0.3, 0.4}, {2.0, -1.0}, {-30.0, 40.0}, {1e17, 3.0}};
+#define THREAD_ARGUMENTS (sizeof kThreadArguments / sizeof kThreadArguments[0])
+static Function4 g_inverse[6];
+static double g_expected[6][THREAD_ARGUMENTS][2];
+
+struct ThreadWork {
+  long mismatches;
+};
+
+THREAD_BODY(thread_calls) {
+  struct ThreadWork* work = (struct ThreadWork*)argument;
+  for (int round = 0; round < THREAD_ROUNDS; ++round) {
+    for (int f = 0; f < 6; ++f) {
+      for (size_t k = 0; k < THREAD_ARGUMENTS; ++k) {
+        double result[2];
+        g_inverse[f](&kThreadArguments[k][0], &kThreadArguments[k][1], &result[0], &result[1]);
+        if (memcmp(result, g_expected[f][k], sizeof result) != 0) ++work->mismatches;
+      }
+    }
+  }
+  return 0;
+}
+
+static void run_threads(int count) {
+  for (int f = 0; f < 6; ++f) {
+    g_inverse[f] = (Function4)export_named(kInverseNames[f]);
+    for (size_t k = 0; k < THREAD_ARGUMENTS; ++k) {
+      g_inverse[f](&kThreadArguments[k][0], &kThreadArguments[k][1], &g_expected[f][k][0],
+                   &g_expected[f][k][1]);
+    }
+  }
+  struct ThreadWork work[16];
+  Thread threads[16];
+  if (count < 1 || count > 16) {
+    printf("bad thread count %d\n", count);
+    exit(2);
+  }
+  for (int t = 0; t < count; ++t) {
+    work[t].mismatches = 0;
+    threads[t] = start_thread(thread_calls, &work[t]);
+  }
+  long mismatches = 0;
+  for (int t = 0; t < count; ++t) {
+    join_thread(threads[t]);
+    mismatches += work[t].mismatches;
+  }
+  printf("threads %d: %ld calls each, mismatches %ld\n", count,
+         (long)(THREAD_ROUNDS * 6 * THREAD_ARGUMENTS), mismatches);
+}
+
 /* Splits "a:b:c" in place into at most five fields; returns their number. */
 static int split(char* text, char* fields[5]) {
   int count = 0;
@@ -117,6 +197,10 @@ static void run_call(char* call) {
   double result[2] = {-1.0, -1.0};
   if (count == 1 && strcmp(fields[0], "fpcontrol") == 0) {
     print_fpcontrol();
+    return;
+  }
+  if (count == 2 && strcmp(fields[0], "threads") == 0) {
+    run_threads(atoi(fields[1]));
     return;
   }
   if (count == 3 && strcmp(fields[0], "alias") == 0) {
