@@ -173,7 +173,7 @@ TEST(CliTest, Batch) {
 
 // A process end inside the library passes through: the math error of a bad
 // base (status 3, message on standard error, earlier answers flushed) and a
-// terminal error of the numerical layer (status 0, message on standard output).
+// terminal error of the numerical layer (status 1, message on standard output).
 TEST(CliTest, LibraryEndsTheProcess) {
   const Case cases[] = {
       {{"log", "2", "0", "0"}, "", 3, "", fatal_log(false), "base 0"},
@@ -189,7 +189,7 @@ TEST(CliTest, LibraryEndsTheProcess) {
        "batch: earlier answers flushed, nothing after"},
       {{},
        "sqrt 4 0\natan 0 1\nsqrt 9 0\n",
-       0,
+       1,
        "2 0\n"
        "\n"
        " *** TERMINAL ERROR 5 from ZATAN.  Z =\n"
