@@ -13,14 +13,14 @@ interpreter:
   - a terminal error of the six inverse functions (the arctangent at +-i,
     the inverse hyperbolic tangent at +-1, a modulus beyond the largest
     double) prints its message and ends the whole Python process with exit
-    status 0; a NaN argument of them, or a base of cxfun_log that has no
+    status 1; a NaN argument of them, or a base of cxfun_log that has no
     real logarithm, ends it with exit status 3 and a message on standard
     error. No Python exception is raised and no "finally" block runs;
   - messages are written with C stdio to the process's standard output, past
     Python's own buffer of sys.stdout: flush sys.stdout before a call that
     may print if the order of the lines matters;
-  - the six inverse functions share one error state without a lock, so
-    threads must not call them at the same time.
+  - every function may be called from several threads at once: each thread
+    has its own error state.
 """
 import ctypes
 import sys
