@@ -1,0 +1,151 @@
+// Natural logarithm, rounded to a 64-bit significand and then to double.
+//
+// Reduction. x = 2^e M with M in [1, 2) (a subnormal x is first scaled by
+// 2^52). M is rounded to j / 256, j = 0..256; from j = 106 on (M above about
+// sqrt 2) the significand is halved, m = M / 2 and e grows by one, so that
+// m lies in [0.70, 1.42) and x near 1 keeps e = 0. With the table's factor
+// r_j (a multiple of 2^-9, or 2^-8 for the halved significands, near 1 / m)
+//
+//   ln x = e ln 2 + (-ln r_j) + ln(1 + z),   z = m r_j - 1,
+//
+// where z is exact in one double and |z| < 2^-8: m r_j - 1 is a multiple of
+// 2^-61 below 2^-8 (tools/rounding/make_tables checks every entry). It is
+// formed exactly by a fused multiply-add, or as (mh r - 1) + ml r with m
+// split into 27 and 26 bits, whose every step is exact. For j = 0 and 256,
+// r = 1 and -ln r = 0, so near x = 1 the result is ln(1 + z) itself with no
+// cancellation; elsewhere |ln x| >= ln(1 + 1/512) and the three terms never
+// cancel by more than a factor of 4.
+//
+// Fast path, relative error below 2^-66 (decides the rounding except for
+// about one argument in 3000). e ln 2 is kLn2[0] e (exact: 42 bits times at
+// most 11) + kLn2[1] e (exact) and the omitted kLn2[2] e (below 2^-76 of the
+// result, which is at least 0.34 when e != 0). The leading terms
+// e kLn2[0] - ln r + z - z^2 / 2 are summed exactly (two_sum, z^2 exact by
+// two_square); the rest, ln(1 + z) - z + z^2/2 = z^3 (1/3 - z/4 + ... - z^7/10)
+// with a truncation below z^11 / 11 (2^-80 |z|), is summed in double. Its
+// rounding errors are about 2^-52 |z|^3, which is 2^-68 relative where the
+// result is about z (|z| < 2^-8) and 2^-76.6 absolute elsewhere, against a
+// result of at least 2^-9 (2^-67.6 relative); the rounding errors of the
+// small terms add about 2^-100. The bound is checked against MPFR by
+// tools/rounding (largest error seen: printed by the tool).
+//
+// Accurate path, relative error about 2^-140: the same reduction with
+// triple-double arithmetic (double_double.h): e ln 2 from four parts,
+// -ln r from its three-part table entry (2^-159), and ln(1 + z) as the
+// series in z to z^20 (truncation z^21 / 21 < 2^-168 |z|) by Horner's rule
+// with three-part coefficients, each step's error about 2^-150 of its size.
+// The decision points of the double rounding are 2^-65 relative apart from
+// the nearest doubles' midpoints; an argument whose logarithm lies within
+// 2^-140 of one would be decided wrongly by this path. None is known: the
+// rounding tool searches for the closest ones and checks every argument that
+// reaches this path against MPFR.
+#include "runtime/real_log.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "runtime/double_double.h"
+#include "runtime/real_tables.h"
+#include "runtime/round_twice.h"
+
+namespace cxfun {
+namespace real {
+namespace {
+
+constexpr std::uint64_t kDefaultNaN = 0xfff8000000000000ULL;
+
+// x = 2^e (1 + z) / r_j for positive finite x.
+struct Reduced {
+  int e;
+  int j;
+  double z;
+};
+
+Reduced reduce(double x) {
+  std::uint64_t bits = to_bits(x);
+  int e = 0;
+  if (bits < 0x0010000000000000ULL) {  // subnormal: scale into the normal range
+    bits = to_bits(x * 0x1p52);
+    e = -52;
+  }
+  e += static_cast<int>(bits >> 52) - 1023;
+  const std::uint64_t fraction = bits & 0x000fffffffffffffULL;
+  const int j = static_cast<int>((fraction + (std::uint64_t{1} << 43)) >> 44);
+  double m = from_bits(fraction | 0x3ff0000000000000ULL);
+  if (j >= kHalveFrom) {
+    m *= 0.5;
+    ++e;
+  }
+  const double r = kLogTable[j].r;
+#if defined(__FP_FAST_FMA)
+  const double z = __builtin_fma(m, r, -1.0);
+#else
+  const double mh = from_bits(to_bits(m) & ~((std::uint64_t{1} << 26) - 1));
+  const double ml = m - mh;
+  const double z = (mh * r - 1.0) + ml * r;
+#endif
+  return {e, j, z};
+}
+
+}  // namespace
+
+void log_fast_pair(double x, double& hi, double& lo) {
+  const Reduced red = reduce(x);
+  const double e = red.e;
+  const double z = red.z;
+  const Triple& t = kLogTable[red.j].minus_log_r;
+  double s, s_err, b, b_err, q, q_err, c, c_err;
+  two_sum(e * kLn2[0], t.h, s, s_err);
+  two_sum(s, z, b, b_err);
+  two_square(z, q, q_err);
+  two_sum(b, -0.5 * q, c, c_err);
+  // z^3 (1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8 + z^6/9 - z^7/10).
+  const double z2 = z * z;
+  const double p_odd = 1.0 / 3 + z2 * (1.0 / 5 + z2 * (1.0 / 7 + z2 * (1.0 / 9)));
+  const double p_even = -0.25 + z2 * (-1.0 / 6 + z2 * (-0.125 + z2 * -0.1));
+  const double tail = (z2 * z) * (p_odd + z * p_even);
+  const double rest = (e * kLn2[1] + t.m) + ((s_err + b_err) + (c_err - 0.5 * q_err)) + tail;
+  fast_two_sum(c, rest, hi, lo);
+}
+
+bool log_fast(double x, double& result) {
+  double hi, lo;
+  log_fast_pair(x, hi, lo);
+  return round_twice_fast(hi, lo, kLogFastError * std::fabs(hi), result);
+}
+
+double log_accurate(double x) {
+  const Reduced red = reduce(x);
+  const double e = red.e;
+  const double z = red.z;
+  // ln(1 + z) = z (c1 + z (c2 + ... + z c20)).
+  Triple series = kLog1pCoeff[19];
+  for (int k = 18; k >= 0; --k) series = add(mul(series, z), kLog1pCoeff[k]);
+  series = mul(series, z);
+  // e ln 2: the first two products are exact.
+  double p, p_err, s, s_err;
+  two_prod(e, kLn2[2], p, p_err);
+  two_sum(e * kLn2[1], p, s, s_err);
+  const Triple e_ln2 = renormalize(e * kLn2[0], s, s_err + (p_err + e * kLn2[3]));
+  const Triple v = add(add(e_ln2, kLogTable[red.j].minus_log_r), series);
+  double a, b;
+  two_sum(v.h, v.m, a, b);
+  return round_twice_exact(a, b, v.l, 0);
+}
+
+}  // namespace real
+
+double real_log(double x) {
+  if (!(x > 0.0) || x == HUGE_VAL || x == 1.0) [[unlikely]] {
+    if (x != x) return x + x;  // NaN: quieted, payload kept
+    if (x == 0.0) return -HUGE_VAL;
+    if (x < 0.0) return real::from_bits(real::kDefaultNaN);
+    return x == 1.0 ? 0.0 : x;  // ln 1 = +0, ln +inf = +inf
+  }
+  double result;
+  if (real::log_fast(x, result)) [[likely]]
+    return result;
+  return real::log_accurate(x);
+}
+
+}  // namespace cxfun
