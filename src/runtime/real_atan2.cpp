@@ -49,7 +49,6 @@
 // this path against MPFR.
 #include "runtime/real_atan2.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -64,26 +63,6 @@ namespace {
 // Below this exponent difference of a and b the angle is decided by the
 // quotient alone (t < 2^-600).
 constexpr int kTinyGap = 600;
-
-// floor(log2 |v|) for finite nonzero v, subnormals included.
-int exponent_of(double v) {
-  const std::uint64_t bits = to_bits(v) & 0x7fffffffffffffffULL;
-  if (bits >= 0x0010000000000000ULL) return static_cast<int>(bits >> 52) - 1023;
-  return -1075 + static_cast<int>(std::bit_width(bits));
-}
-
-// v 2^k, exact when the result is normal.
-double scale(double v, int k) {
-  while (k > 900) {
-    v *= 0x1p900;
-    k -= 900;
-  }
-  while (k < -900) {
-    v *= 0x1p-900;
-    k += 900;
-  }
-  return v * from_bits(static_cast<std::uint64_t>(k + 1023) << 52);
-}
 
 // pi times a power-of-two multiple (1/4, 1/2, 3/4, 1), rounded twice.
 double pi_times(double f) {
@@ -110,7 +89,8 @@ Angle reduce(double y, double x) {
   const double a = swapped ? ax : ay;
   const double b = swapped ? ay : ax;
   const int k = -exponent_of(b);
-  return {scale(a, k), scale(b, k), swapped, std::signbit(x), std::signbit(y)};
+  return {times_power_of_two(a, k), times_power_of_two(b, k), swapped, std::signbit(x),
+          std::signbit(y)};
 }
 
 // th + tl = a / b to 2^-106 relative, and the exact remainder
@@ -237,7 +217,7 @@ double real_atan2(double y, double x) {
     const int ka = -real::exponent_of(a);
     const int kb = -real::exponent_of(b);
     double th, tl, rest;
-    real::quotient(real::scale(a, ka), real::scale(b, kb), th, tl, rest);
+    real::quotient(real::times_power_of_two(a, ka), real::times_power_of_two(b, kb), th, tl, rest);
     const double sticky = rest != 0.0 ? std::copysign(0x1p-200, rest) : -0x1p-200;
     const double r = real::round_twice_exact(th, tl, sticky, kb - ka);
     return std::copysign(r, y);

@@ -52,18 +52,17 @@ namespace cxfun {
 namespace real {
 namespace {
 
-constexpr std::uint64_t kDefaultNaN = 0xfff8000000000000ULL;
-
-// x = 2^e (1 + z) / r_j for positive finite x.
+// x 2^extra = 2^e (1 + z) / r_j for positive finite x; |e| stays below 2^11,
+// which keeps e kLn2[0] and e kLn2[1] exact.
 struct Reduced {
   int e;
   int j;
   double z;
 };
 
-Reduced reduce(double x) {
+Reduced reduce(double x, int extra) {
   std::uint64_t bits = to_bits(x);
-  int e = 0;
+  int e = extra;
   if (bits < 0x0010000000000000ULL) {  // subnormal: scale into the normal range
     bits = to_bits(x * 0x1p52);
     e = -52;
@@ -89,8 +88,8 @@ Reduced reduce(double x) {
 
 }  // namespace
 
-void log_fast_pair(double x, double& hi, double& lo) {
-  const Reduced red = reduce(x);
+void log_fast_pair(double x, int extra, double& hi, double& lo) {
+  const Reduced red = reduce(x, extra);
   const double e = red.e;
   const double z = red.z;
   const Triple& t = kLogTable[red.j].minus_log_r;
@@ -108,14 +107,15 @@ void log_fast_pair(double x, double& hi, double& lo) {
   fast_two_sum(c, rest, hi, lo);
 }
 
-bool log_fast(double x, double& result) {
+bool log_fast(double x, int extra, double& result) {
   double hi, lo;
-  log_fast_pair(x, hi, lo);
+  log_fast_pair(x, extra, hi, lo);
   return round_twice_fast(hi, lo, kLogFastError * std::fabs(hi), result);
 }
 
-double log_accurate(double x) {
-  const Reduced red = reduce(x);
+// ln(x 2^extra) as a triple, error about 2^-140.
+Triple log_triple(double x, int extra) {
+  const Reduced red = reduce(x, extra);
   const double e = red.e;
   const double z = red.z;
   // ln(1 + z) = z (c1 + z (c2 + ... + z c20)).
@@ -127,7 +127,11 @@ double log_accurate(double x) {
   two_prod(e, kLn2[2], p, p_err);
   two_sum(e * kLn2[1], p, s, s_err);
   const Triple e_ln2 = renormalize(e * kLn2[0], s, s_err + (p_err + e * kLn2[3]));
-  const Triple v = add(add(e_ln2, kLogTable[red.j].minus_log_r), series);
+  return add(add(e_ln2, kLogTable[red.j].minus_log_r), series);
+}
+
+double log_accurate(double x, int extra) {
+  const Triple v = log_triple(x, extra);
   double a, b;
   two_sum(v.h, v.m, a, b);
   return round_twice_exact(a, b, v.l, 0);
@@ -135,17 +139,51 @@ double log_accurate(double x) {
 
 }  // namespace real
 
+namespace {
+
+// x 2^extra is exactly 1.
+bool is_one(double x, int extra) {
+  const std::uint64_t bits = real::to_bits(x);
+  return (bits & 0x000fffffffffffffULL) == 0 && static_cast<int>(bits >> 52) - 1023 + extra == 0;
+}
+
+}  // namespace
+
+double real_log_scaled(double m, int e) {
+  if (!(m > 0.0) || m == HUGE_VAL || m < 0x1p-1022) [[unlikely]] {
+    if (m > 0.0 && m < 0x1p-1022) return real_log_scaled(m * 0x1p52, e - 52);
+    return real_log(m);
+  }
+  if (is_one(m, e)) return 0.0;
+  double result;
+  if (real::log_fast(m, e, result)) [[likely]]
+    return result;
+  return real::log_accurate(m, e);
+}
+
+RealLog64 real_log_64(double x) {
+  if (!(x > 0.0) || x == HUGE_VAL || x == 1.0) [[unlikely]] {
+    return {real_log(x), 0.0};
+  }
+  const real::Triple v = real::log_triple(x, 0);
+  double a, b;
+  real::two_sum(v.h, v.m, a, b);
+  RealLog64 r;
+  real::round_to_64_bits(a, b, v.l, r.hi, r.lo);
+  return r;
+}
+
 double real_log(double x) {
   if (!(x > 0.0) || x == HUGE_VAL || x == 1.0) [[unlikely]] {
     if (x != x) return x + x;  // NaN: quieted, payload kept
     if (x == 0.0) return -HUGE_VAL;
-    if (x < 0.0) return real::from_bits(real::kDefaultNaN);
+    if (x < 0.0) return real::default_nan();
     return x == 1.0 ? 0.0 : x;  // ln 1 = +0, ln +inf = +inf
   }
   double result;
-  if (real::log_fast(x, result)) [[likely]]
+  if (real::log_fast(x, 0, result)) [[likely]]
     return result;
-  return real::log_accurate(x);
+  return real::log_accurate(x, 0);
 }
 
 }  // namespace cxfun

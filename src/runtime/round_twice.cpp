@@ -15,41 +15,47 @@ double nearest_integer(double v) {
   return (v + kShifter) - kShifter;
 }
 
-}  // namespace
+// v = a + b + c rounded to 64 bits: v = big 2^(e - 63) + rest with
+// big in [2^63, 2^64), |rest| <= 2^(e - 64), and the sign of rest.
+struct Rounded64 {
+  std::uint64_t big;
+  int e;
+  int rest_sign;
+};
 
-double round_twice_exact(double a, double b, double c, int scale) {
-  const bool negative = std::signbit(a);
-  if (negative) {
-    a = -a;
-    b = -b;
-    c = -c;
-  }
+Rounded64 round_to_64(double a, double b, double c) {
   const std::uint64_t bits = to_bits(a);
   const int exponent_a = static_cast<int>(bits >> 52) - 1023;
   const std::uint64_t significand = (bits & 0x000fffffffffffffULL) | 0x0010000000000000ULL;
-  // The binade [2^e, 2^(e+1)) of v = a + b + c; one below a's when a is a
-  // power of two and the rest is negative.
+  // The binade [2^e, 2^(e+1)) of v; one below a's when a is a power of two
+  // and the rest is negative.
   const double rest_sign = b != 0.0 ? b : c;
   const bool below = (bits & 0x000fffffffffffffULL) == 0 && rest_sign < 0.0;
   int e = below ? exponent_a - 1 : exponent_a;
 
-  // First rounding: N = v / g to an integer, g = 2^(e - 63) the 64-bit ulp.
-  // a / g is an even integer (a's last bit is at least 2^11 g); b / g is
-  // below 2^11 in magnitude, so its nearest integer n and the remainder
-  // b - n g are exact, and the remainder plus c decides a move by one.
+  // N = v / g to an integer, g = 2^(e - 63) the 64-bit ulp. a / g is an
+  // even integer (a's last bit is at least 2^11 g); b / g is below 2^11 in
+  // magnitude, so its nearest integer n and the remainder b - n g are exact,
+  // and the remainder plus c decides a move by one.
   const double g = power_of_two(e - 63);
   double n = nearest_integer(b / g);
   double w, w_low;
   two_sum(b - n * g, c, w, w_low);
   const double half = 0.5 * g;
+  double moved = 0.0;
   if (w > half || (w == half && w_low > 0.0)) {
-    n += 1.0;
+    moved = 1.0;
   } else if (w < -half || (w == -half && w_low < 0.0)) {
-    n -= 1.0;
+    moved = -1.0;
   } else if ((w == half || w == -half) && w_low == 0.0) {
     // A tie at 64 bits: a / g is even, so n must be even.
-    if ((static_cast<std::int64_t>(n) & 1) != 0) n += w > 0.0 ? 1.0 : -1.0;
+    if ((static_cast<std::int64_t>(n) & 1) != 0) moved = w > 0.0 ? 1.0 : -1.0;
   }
+  n += moved;
+  // What is left, w + w_low - moved g: w - moved g is exact (Sterbenz), and
+  // w_low only decides where that is zero.
+  const double left = w - moved * g;
+  const int sign = left > 0.0 ? 1 : left < 0.0 ? -1 : (w_low > 0.0) - (w_low < 0.0);
   // N = a / g + n, with a / g = 2^64 when a is a power of two above v's
   // binade: the sum wraps and comes back below 2^64, or lands on 2^64
   // exactly (zero after the wrap), the next power of two.
@@ -59,22 +65,42 @@ double round_twice_exact(double a, double b, double c, int scale) {
     big = std::uint64_t{1} << 63;
     ++e;
   }
-  e += scale;
+  return {big, e, sign};
+}
 
-  // Second rounding: onto the double grid at e (unit 2^(e - 52)), or the
-  // subnormal grid (unit 2^-1074) below 2^-1022.
+// (a + b + c) 2^scale rounded to double from its 64-bit rounding: when
+// `twice`, the 64-bit value itself is rounded; otherwise the exact value,
+// whose position against the 64-bit value is rest_sign.
+double round_exact(double a, double b, double c, int scale, bool twice) {
+  const bool negative = std::signbit(a);
+  if (negative) {
+    a = -a;
+    b = -b;
+    c = -c;
+  }
+  const Rounded64 r = round_to_64(a, b, c);
+  const std::uint64_t big = r.big;
+  const int rest = twice ? 0 : r.rest_sign;
+  const int e = r.e + scale;
+
+  // Onto the double grid at e (unit 2^(e - 52)), or the subnormal grid
+  // (unit 2^-1074) below 2^-1022.
   const int unit_exponent = e - 52 >= -1074 ? e - 52 : -1074;
   const int shift = unit_exponent - (e - 63);
   std::uint64_t kept;
   if (shift >= 65) {
     kept = 0;  // below half a unit
   } else if (shift == 64) {
-    kept = big > (std::uint64_t{1} << 63) ? 1 : 0;  // exactly half a unit is a tie, to 0
+    // From half a unit (big = 2^63) up to one: a tie only at exactly half.
+    const std::uint64_t halfway = std::uint64_t{1} << 63;
+    kept = (big > halfway || (big == halfway && rest > 0)) ? 1 : 0;
   } else {
     kept = big >> shift;
     const std::uint64_t dropped = big & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t halfway = std::uint64_t{1} << (shift - 1);
-    if (dropped > halfway || (dropped == halfway && (kept & 1) != 0)) ++kept;
+    const bool up =
+        dropped > halfway || (dropped == halfway && (rest > 0 || (rest == 0 && (kept & 1) != 0)));
+    if (up) ++kept;
   }
   // kept <= 2^53, so the product is exact (the overflow to infinity of a
   // result above the largest double cannot occur for these functions).
@@ -85,6 +111,29 @@ double round_twice_exact(double a, double b, double c, int scale) {
     result = result * power_of_two(unit_exponent);
   }
   return negative ? -result : result;
+}
+
+}  // namespace
+
+double round_twice_exact(double a, double b, double c, int scale) {
+  return round_exact(a, b, c, scale, true);
+}
+
+double round_once_exact(double a, double b, double c, int scale) {
+  return round_exact(a, b, c, scale, false);
+}
+
+void round_to_64_bits(double a, double b, double c, double& hi, double& lo) {
+  const bool negative = std::signbit(a);
+  const Rounded64 r = negative ? round_to_64(-a, -b, -c) : round_to_64(a, b, c);
+  // The upper 53 bits and the lower 11, each exact as a double.
+  const double unit = power_of_two(r.e - 63);
+  hi = static_cast<double>(r.big & ~std::uint64_t{0x7ff}) * unit;
+  lo = static_cast<double>(r.big & 0x7ff) * unit;
+  if (negative) {
+    hi = -hi;
+    lo = -lo;
+  }
 }
 
 }  // namespace cxfun::real

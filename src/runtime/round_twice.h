@@ -45,11 +45,34 @@ inline bool round_twice_fast(double hi, double lo, double err, double& out) {
   return false;
 }
 
+// hi + lo approximates a value v with |v - (hi + lo)| <= err, as for
+// round_twice_fast. Writes v rounded once to double and returns true when no
+// midpoint of two doubles lies within err of hi + lo; returns false
+// otherwise.
+inline bool round_once_fast(double hi, double lo, double err, double& out) {
+  const std::uint64_t bits = to_bits(hi);
+  double u = from_bits(bits & 0x7ff0000000000000ULL) * 0x1p-52;
+  if ((bits & 0x000fffffffffffffULL) == 0 && lo != 0.0 && std::signbit(lo) != std::signbit(hi)) {
+    u *= 0.5;
+  }
+  out = hi;
+  return 0.5 * u - std::fabs(lo) > err;
+}
+
 // The twice-rounded value of (a + b + c) * 2^scale, all exact: |a| is at
 // least 2^-1000, a = a + b rounded to double, |c| is below 2^-70 |a|. The result may be
 // subnormal or zero; the double rounding then goes from the 64-bit value
 // onto the subnormal grid.
 double round_twice_exact(double a, double b, double c, int scale);
+
+// The same value rounded once, to the nearest double (ties to even), onto the
+// subnormal grid where it is that small.
+double round_once_exact(double a, double b, double c, int scale);
+
+// a + b + c (as for round_twice_exact, scale 0, |a + b + c| at least 2^-950)
+// rounded to a 64-bit significand, held exactly as hi + lo: hi its upper 53
+// bits, lo the lower 11.
+void round_to_64_bits(double a, double b, double c, double& hi, double& lo);
 
 }  // namespace cxfun::real
 

@@ -104,7 +104,7 @@ TEST(RealFunctionsTest, HardestCasesFound) {
     ASSERT_EQ(bits(mpfr_rounded(row.log, row.y, row.x, 64)), row.expected) << row.why;
     EXPECT_EQ(bits(ours(row)), row.expected) << row.why;
     const double accurate =
-        row.log ? real::log_accurate(row.x) : real::atan2_accurate(row.y, row.x);
+        row.log ? real::log_accurate(row.x, 0) : real::atan2_accurate(row.y, row.x);
     EXPECT_EQ(bits(accurate), row.expected) << row.why << " (accurate path)";
   }
 }
@@ -161,6 +161,58 @@ TEST(RealFunctionsTest, SpecialValues) {
   }
 }
 
+// The base's logarithm for a divisor: ln x rounded once to 64 bits, held
+// exactly as hi + lo with lo below half an ulp of hi.
+TEST(RealFunctionsTest, LogTo64BitsIsExactPair) {
+  const double xs[] = {2.0,
+                       10.0,
+                       0.5,
+                       7.0,
+                       1e-300,
+                       0x1.0000000000001p+0,
+                       0x1.fffffffffffffp-1,
+                       0x1p-1074,
+                       0x1.fffffffffffffp+1023,
+                       2.718281828459045};
+  mpfr_t want, got;
+  mpfr_inits2(64, want, static_cast<mpfr_ptr>(nullptr));
+  mpfr_init2(got, 200);
+  for (const double x : xs) {
+    mpfr_set_d(got, x, MPFR_RNDN);
+    mpfr_log(want, got, MPFR_RNDN);
+    const RealLog64 d = real_log_64(x);
+    mpfr_set_d(got, d.hi, MPFR_RNDN);
+    mpfr_add_d(got, got, d.lo, MPFR_RNDN);  // exact at 200 bits
+    EXPECT_TRUE(mpfr_equal_p(got, want)) << "ln " << x;
+    EXPECT_LE(std::fabs(d.lo), std::fabs(d.hi) * 0x1p-52) << "ln " << x;
+  }
+  mpfr_clears(want, got, static_cast<mpfr_ptr>(nullptr));
+  EXPECT_EQ(bits(real_log_64(1.0).hi), 0u) << "ln 1 = +0";
+  EXPECT_EQ(bits(real_log_64(HUGE_VAL).hi), 0x7ff0000000000000u) << "ln +inf = +inf";
+}
+
+// ln(m 2^e) for values beyond the double range: one rounding to 64 bits and
+// then to double of the exact value, as MPFR gives it.
+TEST(RealFunctionsTest, LogOfScaledValues) {
+  const struct {
+    double m;
+    int e;
+  } cases[] = {{1.5, 1100},       {0x1.6a09e667f3bcdp+0, -1100}, {1.0, 1100}, {0.75, -1074},
+               {1.0, -1100},      {0x1.fffffffffffffp+0, 1023},  {0.5, 2},    {0x1p-1074, 1074},
+               {0x1.8p-1070, -60}};
+  mpfr_t v, r;
+  mpfr_init2(v, 60);
+  mpfr_init2(r, 64);
+  for (const auto& c : cases) {
+    mpfr_set_d(v, c.m, MPFR_RNDN);
+    mpfr_mul_2si(v, v, c.e, MPFR_RNDN);  // exact: 53 bits, unbounded exponent
+    mpfr_log(r, v, MPFR_RNDN);
+    const double want = mpfr_get_d(r, MPFR_RNDN);
+    EXPECT_EQ(bits(real_log_scaled(c.m, c.e)), bits(want)) << c.m << " 2^" << c.e;
+  }
+  mpfr_clears(v, r, static_cast<mpfr_ptr>(nullptr));
+}
+
 // splitmix64, for fixed-seed arguments.
 std::uint64_t next_random(std::uint64_t& state) {
   std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
@@ -185,9 +237,9 @@ TEST(RealFunctionsTest, FastPathMatchesAccuratePath) {
     const double x =
         i % 2 ? any_positive(state) : 1.0 + static_cast<double>(next_random(state) >> 20) * 0x1p-52;
     double fast;
-    const double accurate = real::log_accurate(x);
+    const double accurate = real::log_accurate(x, 0);
     ASSERT_EQ(bits(accurate), bits(mpfr_rounded(true, 0, x, 64))) << "ln " << x;
-    if (real::log_fast(x, fast)) {
+    if (real::log_fast(x, 0, fast)) {
       ++decided;
       ASSERT_EQ(bits(fast), bits(accurate)) << "ln " << x;
     }

@@ -171,18 +171,18 @@ void check_log(double x, const char* family, Reference& ref, Tally& tally, bool 
   if (!same(ours, want)) tally.report_difference(family, 0.0, x, ours, want);
   if (!(x > 0.0) || std::isinf(x) || x == 1.0) return;
   double fast;
-  if (!cxfun::real::log_fast(x, fast)) {
+  if (!cxfun::real::log_fast(x, 0, fast)) {
     ++tally.accurate;
   } else if (!same(fast, want)) {
     tally.report_difference("fast path", 0.0, x, fast, want);
   }
   if (alone) {
     ++tally.accurate_alone;
-    const double acc = cxfun::real::log_accurate(x);
+    const double acc = cxfun::real::log_accurate(x, 0);
     if (!same(acc, want)) tally.report_difference("accurate path", 0.0, x, acc, want);
   }
   double hi, lo;
-  cxfun::real::log_fast_pair(x, hi, lo);
+  cxfun::real::log_fast_pair(x, 0, hi, lo);
   tally.worst_fast_error = std::max(tally.worst_fast_error, ref.error_of(hi, lo));
   tally.keep_hard(ref.distance(), 0.0, x);
 }
