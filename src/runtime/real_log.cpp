@@ -20,8 +20,9 @@
 // about one argument in 3000). e ln 2 is kLn2[0] e (exact: 42 bits times at
 // most 11) + kLn2[1] e (exact) and the omitted kLn2[2] e (below 2^-76 of the
 // result, which is at least 0.34 when e != 0). The leading terms
-// e kLn2[0] - ln r + z - z^2 / 2 are summed exactly (two_sum, z^2 exact by
-// two_square); the rest, ln(1 + z) - z + z^2/2 = z^3 (1/3 - z/4 + ... - z^7/10)
+// e kLn2[0] - ln r + z - z^2 / 2 are summed exactly (the table's first part
+// of -ln r is a multiple of 2^-42, so its sum with e kLn2[0] is exact; then
+// two_sum, z^2 exact by two_square); the rest, ln(1 + z) - z + z^2/2 = z^3 (1/3 - z/4 + ... - z^7/10)
 // with a truncation below z^11 / 11 (2^-80 |z|), is summed in double. Its
 // rounding errors are about 2^-52 |z|^3, which is 2^-68 relative where the
 // result is about z (|z| < 2^-8) and 2^-76.6 absolute elsewhere, against a
@@ -31,7 +32,8 @@
 //
 // Accurate path, relative error about 2^-140: the same reduction with
 // triple-double arithmetic (double_double.h): e ln 2 from four parts,
-// -ln r from its three-part table entry (2^-159), and ln(1 + z) as the
+// -ln r from its three-part table entry (2^-148 absolute, 2^-139 of a result
+// of at least 2^-9 where it is not 0), and ln(1 + z) as the
 // series in z to z^20 (truncation z^21 / 21 < 2^-168 |z|) by Horner's rule
 // with three-part coefficients, each step's error about 2^-150 of its size.
 // The decision points of the double rounding are 2^-65 relative apart from
@@ -65,16 +67,15 @@ Reduced reduce(double x, int extra) {
   int e = extra;
   if (bits < 0x0010000000000000ULL) {  // subnormal: scale into the normal range
     bits = to_bits(x * 0x1p52);
-    e = -52;
+    e -= 52;
   }
   e += static_cast<int>(bits >> 52) - 1023;
   const std::uint64_t fraction = bits & 0x000fffffffffffffULL;
   const int j = static_cast<int>((fraction + (std::uint64_t{1} << 43)) >> 44);
-  double m = from_bits(fraction | 0x3ff0000000000000ULL);
-  if (j >= kHalveFrom) {
-    m *= 0.5;
-    ++e;
-  }
+  // From kHalveFrom on, m = M / 2 and the exponent grows by one; the table
+  // holds r / 2 there, and M r / 2 = m r.
+  e += j >= kHalveFrom;
+  const double m = from_bits(fraction | 0x3ff0000000000000ULL);
   const double r = kLogTable[j].r;
 #if defined(__FP_FAST_FMA)
   const double z = __builtin_fma(m, r, -1.0);
@@ -88,30 +89,50 @@ Reduced reduce(double x, int extra) {
 
 }  // namespace
 
-void log_fast_pair(double x, int extra, double& hi, double& lo) {
+namespace {
+
+struct Pair {
+  double hi;
+  double lo;
+};
+
+[[gnu::always_inline]] inline Pair fast_pair(double x, int extra) {
   const Reduced red = reduce(x, extra);
   const double e = red.e;
   const double z = red.z;
   const Triple& t = kLogTable[red.j].minus_log_r;
-  double s, s_err, b, b_err, q, q_err, c, c_err;
-  two_sum(e * kLn2[0], t.h, s, s_err);
+  // Exact: both are multiples of 2^-42 below 2^10.
+  const double s = e * kLn2[0] + t.h;
+  double b, b_err, q, q_err, c, c_err;
   two_sum(s, z, b, b_err);
   two_square(z, q, q_err);
-  two_sum(b, -0.5 * q, c, c_err);
+  // |b| is at least 2^-10 (about |ln x|) and q / 2 at most 2^-17.
+  fast_two_sum(b, -0.5 * q, c, c_err);
   // z^3 (1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8 + z^6/9 - z^7/10).
   const double z2 = z * z;
   const double p_odd = 1.0 / 3 + z2 * (1.0 / 5 + z2 * (1.0 / 7 + z2 * (1.0 / 9)));
   const double p_even = -0.25 + z2 * (-1.0 / 6 + z2 * (-0.125 + z2 * -0.1));
   const double tail = (z2 * z) * (p_odd + z * p_even);
-  const double rest = (e * kLn2[1] + t.m) + ((s_err + b_err) + (c_err - 0.5 * q_err)) + tail;
-  fast_two_sum(c, rest, hi, lo);
+  const double rest = (e * kLn2[1] + t.m) + (b_err + (c_err - 0.5 * q_err)) + tail;
+  Pair r;
+  fast_two_sum(c, rest, r.hi, r.lo);
+  return r;
 }
 
-bool log_fast(double x, int extra, double& result) {
-  double hi, lo;
-  log_fast_pair(x, extra, hi, lo);
-  return round_twice_fast(hi, lo, kLogFastError * std::fabs(hi), result);
+[[gnu::always_inline]] inline bool fast_path(double x, int extra, double& result) {
+  const Pair p = fast_pair(x, extra);
+  return round_twice_fast(p.hi, p.lo, kLogFastError * std::fabs(p.hi), result);
 }
+
+}  // namespace
+
+void log_fast_pair(double x, int extra, double& hi, double& lo) {
+  const Pair p = fast_pair(x, extra);
+  hi = p.hi;
+  lo = p.lo;
+}
+
+bool log_fast(double x, int extra, double& result) { return fast_path(x, extra, result); }
 
 // ln(x 2^extra) as a triple, error about 2^-140.
 Triple log_triple(double x, int extra) {
@@ -156,8 +177,9 @@ double real_log_scaled(double m, int e) {
   }
   if (is_one(m, e)) return 0.0;
   double result;
-  if (real::log_fast(m, e, result)) [[likely]]
+  if (real::fast_path(m, e, result)) [[likely]] {
     return result;
+  }
   return real::log_accurate(m, e);
 }
 
@@ -181,8 +203,9 @@ double real_log(double x) {
     return x == 1.0 ? 0.0 : x;  // ln 1 = +0, ln +inf = +inf
   }
   double result;
-  if (real::log_fast(x, 0, result)) [[likely]]
+  if (real::fast_path(x, 0, result)) [[likely]] {
     return result;
+  }
   return real::log_accurate(x, 0);
 }
 

@@ -7,7 +7,8 @@
 
 namespace cxfun::real {
 
-// One step of the logarithm's argument reduction: the factor r and -ln r.
+// One step of the logarithm's argument reduction: the factor of the
+// significand M (r, or r / 2 where M is halved) and -ln r.
 struct LogEntry {
   double r;
   Triple minus_log_r;

@@ -101,8 +101,9 @@ int main() {
   // short multiple of 2^-9 (2^-8 for the halved significands, whose last
   // bit is 2^-53) near 1 / c, so that m r - 1 is exact; entries 0 and 256
   // are 1, so that near x = 1 the reduced argument is x - 1 itself.
-  std::printf("// Logarithm reduction: r (m r - 1 is exact and below 2^-8) and\n");
-  std::printf("// -ln r, j = 0..256.\n");
+  std::printf("// Logarithm reduction, j = 0..256: the factor of M (r, or r / 2 for the\n");
+  std::printf("// halved significands; m r - 1 is exact and below 2^-8) and -ln r, its\n");
+  std::printf("// first part a multiple of 2^-42.\n");
   std::printf("constexpr LogEntry kLogTable[257] = {\n");
   for (int j = 0; j <= 256; ++j) {
     const bool halved = j >= kHalveFrom;
@@ -120,13 +121,19 @@ int main() {
     mpfr_t tail;
     mpfr_init2(tail, kBits);
     mpfr_set(tail, v, MPFR_RNDN);
+    // The first part is a multiple of 2^-42, like e kLn2[0]: their sum is
+    // then exact (below 2^10, so at most 52 bits).
     double part[3];
-    for (double& p : part) {
-      p = mpfr_get_d(tail, MPFR_RNDN) + 0.0;  // + 0.0: ln 1 is +0, not -0
-      mpfr_sub_d(tail, tail, p, MPFR_RNDN);
+    for (int k = 0; k < 3; ++k) {
+      double p = mpfr_get_d(tail, MPFR_RNDN);
+      if (k == 0) p = std::nearbyint(p * 0x1p42) * 0x1p-42;
+      part[k] = p + 0.0;  // + 0.0: ln 1 is +0, not -0
+      mpfr_sub_d(tail, tail, part[k], MPFR_RNDN);
     }
     mpfr_clear(tail);
-    std::printf("    {%a, {%a, %a, %a}},\n", r, part[0], part[1], part[2]);
+    // For a halved significand the entry holds r / 2, the factor of M itself
+    // (M r / 2 = m r), so that the reduction needs no halving step.
+    std::printf("    {%a, {%a, %a, %a}},\n", halved ? r / 2 : r, part[0], part[1], part[2]);
   }
   std::printf("};\n\n");
 
