@@ -151,6 +151,45 @@ Triple log_triple(double x, int extra) {
   return add(add(e_ln2, kLogTable[red.j].minus_log_r), series);
 }
 
+// ln x as a double-double with relative error below 2^-98, for the base's
+// logarithm: e ln 2 and -ln r as in the fast path (plus their third parts),
+// and ln(1 + z) by Horner's rule, in double-double for the terms to z^6 and
+// in double for z^7 to z^16 (their rounding errors are below 2^-53 of
+// z^6 / 6 < 2^-101 |z|; truncation below z^17 / 17 < 2^-132 |z|). Each
+// double-double step errs by about 2^-104 of its size.
+void log_double_double(double x, double& hi, double& lo) {
+  const Reduced red = reduce(x, 0);
+  const double e = red.e;
+  const double z = red.z;
+  const Triple& t = kLogTable[red.j].minus_log_r;
+  double tail = kLog1pCoeff[15].h;
+  for (int k = 14; k >= 6; --k) tail = tail * z + kLog1pCoeff[k].h;
+  // acc = c6 + z tail, then acc = acc z + c_k for k = 5..1, then acc z.
+  double ah, al;
+  fast_two_sum(kLog1pCoeff[5].h, kLog1pCoeff[5].m + tail * z, ah, al);
+  for (int k = 4; k >= 0; --k) {
+    double p, p_err, s, s_err;
+    two_prod(ah, z, p, p_err);
+    p_err += al * z;
+    two_sum(p, kLog1pCoeff[k].h, s, s_err);
+    fast_two_sum(s, s_err + (p_err + kLog1pCoeff[k].m), ah, al);
+  }
+  double lh, ll;
+  two_prod(ah, z, lh, ll);
+  ll += al * z;
+  // e ln 2 - ln r: the first parts sum exactly.
+  const double s = e * kLn2[0] + t.h;
+  double u, u_err;
+  two_sum(e * kLn2[1], t.m, u, u_err);
+  const double low = u_err + (t.l + e * kLn2[2]);
+  double bh, bl;
+  two_sum(s, u, bh, bl);
+  bl += low;
+  double vh, v_err;
+  two_sum(bh, lh, vh, v_err);
+  fast_two_sum(vh, v_err + (bl + ll), hi, lo);
+}
+
 double log_accurate(double x, int extra) {
   const Triple v = log_triple(x, extra);
   double a, b;
@@ -187,10 +226,15 @@ RealLog64 real_log_64(double x) {
   if (!(x > 0.0) || x == HUGE_VAL || x == 1.0) [[unlikely]] {
     return {real_log(x), 0.0};
   }
+  RealLog64 r;
+  double hi, lo;
+  real::log_double_double(x, hi, lo);
+  if (real::round_to_64_bits_if_clear(hi, lo, 0x1p-97 * std::fabs(hi), r.hi, r.lo)) [[likely]] {
+    return r;
+  }
   const real::Triple v = real::log_triple(x, 0);
   double a, b;
   real::two_sum(v.h, v.m, a, b);
-  RealLog64 r;
   real::round_to_64_bits(a, b, v.l, r.hi, r.lo);
   return r;
 }

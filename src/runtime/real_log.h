@@ -40,6 +40,10 @@ double log_accurate(double x, int extra);
 inline constexpr double kLogFastError = 0x1p-66;
 void log_fast_pair(double x, int extra, double& hi, double& lo);
 
+// The double-double logarithm that real_log_64 rounds when it can (relative
+// error below 2^-98), for the rounding tool.
+void log_double_double(double x, double& hi, double& lo);
+
 }  // namespace real
 }  // namespace cxfun
 

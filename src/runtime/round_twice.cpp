@@ -21,6 +21,7 @@ struct Rounded64 {
   std::uint64_t big;
   int e;
   int rest_sign;
+  double margin;  // distance of v from the nearest 64-bit midpoint, about
 };
 
 Rounded64 round_to_64(double a, double b, double c) {
@@ -65,7 +66,7 @@ Rounded64 round_to_64(double a, double b, double c) {
     big = std::uint64_t{1} << 63;
     ++e;
   }
-  return {big, e, sign};
+  return {big, e, sign, half - std::fabs(left)};
 }
 
 // (a + b + c) 2^scale rounded to double from its 64-bit rounding: when
@@ -121,6 +122,14 @@ double round_twice_exact(double a, double b, double c, int scale) {
 
 double round_once_exact(double a, double b, double c, int scale) {
   return round_exact(a, b, c, scale, false);
+}
+
+bool round_to_64_bits_if_clear(double a, double b, double err, double& hi, double& lo) {
+  const bool negative = std::signbit(a);
+  const Rounded64 r = negative ? round_to_64(-a, -b, 0.0) : round_to_64(a, b, 0.0);
+  if (!(r.margin > err)) return false;
+  round_to_64_bits(a, b, 0.0, hi, lo);
+  return true;
 }
 
 void round_to_64_bits(double a, double b, double c, double& hi, double& lo) {

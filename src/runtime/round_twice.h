@@ -74,6 +74,12 @@ double round_once_exact(double a, double b, double c, int scale);
 // bits, lo the lower 11.
 void round_to_64_bits(double a, double b, double c, double& hi, double& lo);
 
+// The same for a + b known to within err: writes hi and lo and returns true
+// when no 64-bit midpoint lies within err of a + b (a margin of about
+// 2^-106 |a| is left to the rounding of the distance itself); returns false
+// otherwise.
+bool round_to_64_bits_if_clear(double a, double b, double err, double& hi, double& lo);
+
 }  // namespace cxfun::real
 
 #endif

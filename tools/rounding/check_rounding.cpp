@@ -9,14 +9,16 @@
 //
 // COUNT arguments per primitive (default 10,000,000), drawn with a
 // fixed-seed generator from several families (below). For each primitive it
-// prints the number of arguments per family, the differences (the first
+// prints the number of arguments, the differences (the first
 // ones in full), how many reached the accurate path (each of them is
 // checked like the rest, and the accurate path is also checked on its own on
 // every 16th argument), the largest relative error of the fast path's
 // unrounded value seen (against its stated bound), and the arguments whose
 // exact values lie closest to a point where the double rounding changes, in
-// ulps of the result (the hardest cases). Exit status 1 when any result
-// differs.
+// ulps of the result (the hardest cases). For the logarithm it also checks
+// real_log_64, ln x rounded once to 64 bits (the divisor of a logarithm to a
+// base), against MPFR's 64-bit logarithm on every argument. Exit status 1
+// when any result differs.
 #include <mpfr.h>
 
 #include <algorithm>
@@ -123,6 +125,8 @@ struct Tally {
   long accurate = 0;
   long accurate_alone = 0;
   double worst_fast_error = 0.0;
+  long checked_64 = 0;                     // ln x to 64 bits (the logarithm only)
+  double worst_double_double_error = 0.0;  // its double-double value (bound 2^-98)
   std::vector<Hard> hardest;
 
   void keep_hard(double d, double y, double x) {
@@ -150,6 +154,12 @@ struct Tally {
         "path alone on %ld; largest fast-path error 2^%.2f (bound 2^%.0f)\n",
         name, checked, differences, accurate, accurate_alone, std::log2(worst_fast_error),
         std::log2(bound));
+    if (checked_64 > 0) {
+      std::printf("  ln x rounded once to 64 bits (the divisor of a base): %ld arguments, "
+                  "included in the differences; largest double-double error 2^%.2f (bound "
+                  "2^-98)\n",
+                  checked_64, std::log2(worst_double_double_error));
+    }
     std::printf("  hardest cases (distance to a rounding change, in ulps of the result):\n");
     for (std::size_t i = 0; i < hardest.size() && i < 12; ++i) {
       if (two_args) {
@@ -185,6 +195,16 @@ void check_log(double x, const char* family, Reference& ref, Tally& tally, bool 
   cxfun::real::log_fast_pair(x, 0, hi, lo);
   tally.worst_fast_error = std::max(tally.worst_fast_error, ref.error_of(hi, lo));
   tally.keep_hard(ref.distance(), 0.0, x);
+  // The base's logarithm: ln x rounded once to 64 bits, as hi + lo.
+  const cxfun::RealLog64 d = cxfun::real_log_64(x);
+  mpfr_set_d(ref.t, d.hi, MPFR_RNDN);
+  mpfr_add_d(ref.t, ref.t, d.lo, MPFR_RNDN);
+  ++tally.checked_64;
+  if (!mpfr_equal_p(ref.t, ref.at64)) {
+    tally.report_difference("64-bit logarithm", 0.0, x, d.hi, mpfr_get_d(ref.at64, MPFR_RNDN));
+  }
+  cxfun::real::log_double_double(x, hi, lo);
+  tally.worst_double_double_error = std::max(tally.worst_double_double_error, ref.error_of(hi, lo));
 }
 
 // True where the arguments fall to the fast and accurate paths (finite,
