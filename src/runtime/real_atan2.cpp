@@ -28,9 +28,9 @@
 // -t^3 / 3.
 //
 // Fast path, relative error below 2^-66 (decides the rounding except for
-// about one argument in 3000). u is formed as uh + ul with relative error
-// about 2^-104 (one division by the rounded denominator and one correction
-// from the exact remainder). atan u = u - u^3/3 + ... - u^11/11 (truncation
+// about one argument in 3000). t and u are formed as double-doubles with
+// relative error about 2^-104 (a product with the rounded reciprocal and one
+// correction from the remainder, formed with an exact product). atan u = u - u^3/3 + ... - u^11/11 (truncation
 // below u^13 / 13 = 2^-91 u / 13); atan c + uh is summed exactly and the
 // rest, ul (1 - uh^2) + uh^3 (-1/3 + ...), in double: its rounding errors
 // are about 2^-53 |u|^3 / 3, at most 2^-75 of the result (which is at least
@@ -107,10 +107,29 @@ void quotient(double a, double b, double& th, double& tl, double& rest) {
 
 }  // namespace
 
-void atan2_fast_pair(double y, double x, double& hi, double& lo) {
+namespace {
+
+// The quadrant, indexed by 2 swapped + x_negative: the multiple of pi and
+// the sign of atan t (atan t, pi - atan t, pi/2 - atan t, pi/2 + atan t).
+constexpr double kQuadrantPi[4] = {0.0, 1.0, 0.5, 0.5};
+constexpr double kQuadrantSign[4] = {1.0, -1.0, -1.0, 1.0};
+
+struct Pair {
+  double hi;
+  double lo;
+};
+
+[[gnu::always_inline]] inline Pair fast_pair(double y, double x) {
   const Angle g = reduce(y, x);
-  double th, tl, rest;
-  quotient(g.a, g.b, th, tl, rest);
+  // t = th + tl to about 2^-104: th = a (1 / b) and the remainder a - th b,
+  // formed with the exact product (the subtraction a - p is exact, p being
+  // within 2^-51 of a), over b. Multiplying by the reciprocal instead of
+  // dividing keeps two of the four divisions away.
+  const double inverse_b = 1.0 / g.b;
+  const double th = g.a * inverse_b;
+  double p, p_err;
+  two_prod(th, g.b, p, p_err);
+  const double tl = ((g.a - p) - p_err) * inverse_b;
   const int j = static_cast<int>(th * 64.0 + 0.5);
   double uh = th;
   double ul = tl;
@@ -121,11 +140,10 @@ void atan2_fast_pair(double y, double x, double& hi, double& lo) {
     two_prod(c, th, cp, cp_err);
     two_sum(1.0, cp, dh, d_err);
     const double dl = d_err + (cp_err + c * tl);
-    uh = n1 / dh;
-    double p, p_err;
+    const double inverse_d = 1.0 / dh;
+    uh = n1 * inverse_d;
     two_prod(uh, dh, p, p_err);
-    const double r = (n1 - p) - p_err;
-    ul = ((r + n2) - uh * dl) / dh;
+    ul = ((((n1 - p) - p_err) + n2) - uh * dl) * inverse_d;
   }
   const double u2 = uh * uh;
   const double series =
@@ -134,34 +152,37 @@ void atan2_fast_pair(double y, double x, double& hi, double& lo) {
   const Triple& base = kAtanTable[j];
   double s, s_err;
   two_sum(base.h, uh, s, s_err);
-  double others = base.m + (s_err + tail);
-  // The quadrant: k pi/2 plus or minus atan t.
-  double k_h = 0.0;
-  double k_m = 0.0;
-  if (g.swapped || g.x_negative) {
-    const double f = g.swapped ? 0.5 : 1.0;
-    k_h = kPi.h * f;
-    k_m = kPi.m * f;
-  }
-  if (g.swapped != g.x_negative) {
-    s = -s;
-    others = -others;
-  }
+  const double others = base.m + (s_err + tail);
+  // The quadrant: k pi/2 plus or minus atan t, without branches (the
+  // quadrant of an argument is not predictable); every product is exact.
+  const int quadrant = 2 * g.swapped + g.x_negative;
+  const double f = kQuadrantPi[quadrant];
+  const double sign = kQuadrantSign[quadrant];
   double h2, h2_err;
-  two_sum(k_h, s, h2, h2_err);
-  const double l2 = k_m + (others + h2_err);
-  fast_two_sum(h2, l2, hi, lo);
-  if (g.y_negative) {
-    hi = -hi;
-    lo = -lo;
-  }
+  two_sum(kPi.h * f, sign * s, h2, h2_err);
+  const double l2 = kPi.m * f + (sign * others + h2_err);
+  Pair r;
+  fast_two_sum(h2, l2, r.hi, r.lo);
+  const double y_sign = g.y_negative ? -1.0 : 1.0;
+  r.hi *= y_sign;
+  r.lo *= y_sign;
+  return r;
 }
 
-bool atan2_fast(double y, double x, double& result) {
-  double hi, lo;
-  atan2_fast_pair(y, x, hi, lo);
-  return round_twice_fast(hi, lo, kAtan2FastError * std::fabs(hi), result);
+[[gnu::always_inline]] inline bool fast_path(double y, double x, double& result) {
+  const Pair p = fast_pair(y, x);
+  return round_twice_fast(p.hi, p.lo, kAtan2FastError * std::fabs(p.hi), result);
 }
+
+}  // namespace
+
+void atan2_fast_pair(double y, double x, double& hi, double& lo) {
+  const Pair p = fast_pair(y, x);
+  hi = p.hi;
+  lo = p.lo;
+}
+
+bool atan2_fast(double y, double x, double& result) { return fast_path(y, x, result); }
 
 double atan2_accurate(double y, double x) {
   const Angle g = reduce(y, x);
@@ -223,8 +244,9 @@ double real_atan2(double y, double x) {
     return std::copysign(r, y);
   }
   double result;
-  if (real::atan2_fast(y, x, result)) [[likely]]
+  if (real::fast_path(y, x, result)) [[likely]] {
     return result;
+  }
   return real::atan2_accurate(y, x);
 }
 
