@@ -160,16 +160,21 @@ Complex quotient(const Complex& n, const Complex& d) {
   return {(u * r + v) * t, (v * r - u) * t};
 }
 
-double quotient_rounded_once(double n, const RealLog64& d) {
+namespace {
+
+// The quotient by way of n and d scaled into [1, 2): a zero, infinite, NaN,
+// very small or very large n, and every case the double-double quotient
+// leaves open.
+double quotient_scaled(double n, const RealLog64& d) {
   using namespace real;
   const double an = std::fabs(n);
   const double ad = std::fabs(d.hi);
-  if (!(an <= DBL_MAX) || an == 0.0 || !(ad <= DBL_MAX) || ad == 0.0) [[unlikely]] {
+  if (!(an <= DBL_MAX) || an == 0.0 || !(ad <= DBL_MAX) || ad == 0.0) {
     // Zeros, infinities and NaN by IEEE rules (d.lo is 0 here).
     const double q = n / d.hi;
     return q != q && n == n ? default_nan() : q;
   }
-  // n and d scaled into [1, 2): every product and remainder below is exact.
+  // Every product and remainder below is exact at this scale.
   const int kn = -exponent_of(n);
   const int kd = -exponent_of(d.hi);
   const double ns = times_power_of_two(n, kn);
@@ -192,6 +197,31 @@ double quotient_rounded_once(double n, const RealLog64& d) {
   double a, b;
   two_sum(q.h, q.m, a, b);
   return round_once_exact(a, b, q.l, scale);
+}
+
+}  // namespace
+
+double quotient_rounded_once(double n, const RealLog64& d) {
+  using namespace real;
+  const double an = std::fabs(n);
+  const double ad = std::fabs(d.hi);
+  // Within these ranges the exact products below neither overflow nor lose
+  // bits to underflow, and the quotient is a normal double; d is a
+  // logarithm of a double, at least 2^-53 and at most 745 where it is finite
+  // and nonzero.
+  if (an >= 0x1p-900 && an <= 0x1p900 && ad >= 0x1p-60 && ad <= 0x1p12) [[likely]] {
+    const double q0 = n / d.hi;
+    double p, p_err;
+    two_prod(q0, d.hi, p, p_err);
+    const double r = (n - p) - p_err;  // exact: the remainder of a rounded quotient
+    const double q1 = (r - q0 * d.lo) / d.hi;
+    double hi, lo, result;
+    fast_two_sum(q0, q1, hi, lo);
+    if (round_once_fast(hi, lo, 0x1p-98 * std::fabs(hi), result)) [[likely]] {
+      return result;
+    }
+  }
+  return quotient_scaled(n, d);
 }
 
 }  // namespace cxfun::platform

@@ -8,9 +8,10 @@
 //   pi/2 - atan t     for |y| >  |x|, x > 0      pi/2 + atan t  for x < 0
 //
 // with the sign of y. None of these cancels by more than a factor of 2: the
-// three with pi are at least pi/4. Both a and b are first scaled by the
-// same power of two so that b lies in [1, 2), which keeps every exact
-// product and remainder below away from overflow and underflow. t is
+// three with pi are at least pi/4. Where b lies outside [2^-300, 2^300],
+// both a and b are first scaled by the same power of two so that b lies in
+// [1, 2), which keeps every exact product and remainder below away from
+// overflow and underflow (inside that range they are already). t is
 // formed as th + tl (+ tll in the accurate path): th = a / b rounded, and
 // each further part the exactly formed remainder divided by b. t is rounded
 // to j / 64, c = j / 64, and
@@ -72,7 +73,8 @@ double pi_times(double f) {
   return round_twice_exact(a, b, v.l, 0);
 }
 
-// The reduced problem: a and b scaled so that b is in [1, 2), and where the
+// The reduced problem: a and b (scaled so that b is in [1, 2) where b lies
+// outside [2^-300, 2^300]), and where the
 // result goes: swapped (|y| > |x|), x negative, y negative.
 struct Angle {
   double a;
@@ -88,6 +90,11 @@ Angle reduce(double y, double x) {
   const bool swapped = ay > ax;
   const double a = swapped ? ax : ay;
   const double b = swapped ? ay : ax;
+  // Between 2^-300 and 2^300 (a at least 2^-900 then) nothing below can
+  // overflow or lose bits to underflow, and scaling would change nothing.
+  if (b >= 0x1p-300 && b <= 0x1p300) [[likely]] {
+    return {a, b, swapped, std::signbit(x), std::signbit(y)};
+  }
   const int k = -exponent_of(b);
   return {times_power_of_two(a, k), times_power_of_two(b, k), swapped, std::signbit(x),
           std::signbit(y)};

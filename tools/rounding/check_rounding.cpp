@@ -17,8 +17,9 @@
 // exact values lie closest to a point where the double rounding changes, in
 // ulps of the result (the hardest cases). For the logarithm it also checks
 // real_log_64, ln x rounded once to 64 bits (the divisor of a logarithm to a
-// base), against MPFR's 64-bit logarithm on every argument. Exit status 1
-// when any result differs.
+// base), against MPFR's 64-bit logarithm on every argument, and the
+// quotients of ln x and of x by such a divisor, rounded once, against MPFR.
+// Exit status 1 when any result differs.
 #include <mpfr.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <vector>
 
+#include "exports/platform_complex.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
 
@@ -126,6 +128,7 @@ struct Tally {
   long accurate_alone = 0;
   double worst_fast_error = 0.0;
   long checked_64 = 0;                     // ln x to 64 bits (the logarithm only)
+  long checked_quotients = 0;              // n / (ln b to 64 bits), rounded once
   double worst_double_double_error = 0.0;  // its double-double value (bound 2^-98)
   std::vector<Hard> hardest;
 
@@ -159,6 +162,9 @@ struct Tally {
                   "included in the differences; largest double-double error 2^%.2f (bound "
                   "2^-98)\n",
                   checked_64, std::log2(worst_double_double_error));
+      std::printf("  quotients by a base's logarithm, rounded once: %ld, included in the "
+                  "differences\n",
+                  checked_quotients);
     }
     std::printf("  hardest cases (distance to a rounding change, in ulps of the result):\n");
     for (std::size_t i = 0; i < hardest.size() && i < 12; ++i) {
@@ -205,6 +211,22 @@ void check_log(double x, const char* family, Reference& ref, Tally& tally, bool 
   }
   cxfun::real::log_double_double(x, hi, lo);
   tally.worst_double_double_error = std::max(tally.worst_double_double_error, ref.error_of(hi, lo));
+  // The quotient by a base's logarithm, rounded once: ln x (and x itself,
+  // down to the subnormals) over ln b for b = 2, 10, 0.5, 7, 1e-300 and x.
+  static const double kBases[] = {2.0, 10.0, 0.5, 7.0, 1e-300};
+  const double base = kBases[tally.checked % 6 < 5 ? tally.checked % 6 : 0];
+  const double b = tally.checked % 6 == 5 ? x : base;
+  const cxfun::RealLog64 divisor = cxfun::real_log_64(b);
+  for (const double n : {ours, x}) {
+    if (divisor.hi == 0.0) break;
+    mpfr_set_d(ref.t, divisor.hi, MPFR_RNDN);
+    mpfr_add_d(ref.t, ref.t, divisor.lo, MPFR_RNDN);
+    mpfr_d_div(ref.exact, n, ref.t, MPFR_RNDN);  // 256 bits: n / d is never that close to a midpoint
+    const double want_q = mpfr_get_d(ref.exact, MPFR_RNDN);
+    const double got_q = cxfun::platform::quotient_rounded_once(n, divisor);
+    ++tally.checked_quotients;
+    if (!same(got_q, want_q)) tally.report_difference("quotient", b, n, got_q, want_q);
+  }
 }
 
 // True where the arguments fall to the fast and accurate paths (finite,
