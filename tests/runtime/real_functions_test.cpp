@@ -90,6 +90,10 @@ TEST(RealFunctionsTest, HardestCasesFound) {
   // clang-format off
   const Row rows[] = {
       {true, 0, 0x1.ffffffffffbffp-1, 0xbd40040000000101, "ln(1 - 1025 2^-53): 2.0e-11 ulp"},
+      {true, 0, 0x1.0000000000bffp+0, 0x3d67fdfffffff702, "ln(1 + 3071 2^-52): 1.1e-9 ulp"},
+      {true, 0, 0x1.fffffffffe802p-1, 0xbd67fe00000008ff, "ln(1 - 6142 2^-53): 1.1e-9 ulp"},
+      {true, 0, 0x1.1fdeb23b720a1p+284, 0x40689f138045d93c, "ln of a large number: 2.4e-9 ulp"},
+      {true, 0, 0x1.afbbd244b25a3p-108, 0xc0529595bbe3e5c9, "ln of a small number: 5.8e-9 ulp"},
       {false, 0x1.e873b91dd985bp+689, 0x1.70ff11980bcf2p+765, 0x3b352e00e5ccc26e, "4.3e-9 ulp"},
       {false, 0x0.7a167498ca005p-1022, 0x1.fb20f8fc3dc16p-630, 0x274ed0aaca3e5278, "6.5e-8 ulp"},
       {false, 0x0.e8497e0a79167p-1022, -0x0.35b4f6bc03482p-1022, 0x3ffcc4a90b96f796,
