@@ -4,9 +4,10 @@
 //
 // Every function here uses only IEEE double operations rounded to nearest.
 // An exact product uses the fused multiply-add where the compiler targets a
-// CPU that has it (__FP_FAST_FMA) and Dekker's splitting elsewhere; both
-// give the same pair of doubles, because the pair (rounded product, exact
-// remainder) is unique. Dekker's splitting needs |a|, |b| below 2^995 and a
+// CPU that has it (__FP_FAST_FMA), or where the fast paths of the real
+// functions find it at run time on x86 (fma_dispatch.h), and Dekker's
+// splitting elsewhere; both give the same pair of doubles, because the pair
+// (rounded product, exact remainder) is unique. Dekker's splitting needs |a|, |b| below 2^995 and a
 // product whose remainder does not underflow, which the callers ensure by
 // their scaling.
 #ifndef CXFUN_RUNTIME_DOUBLE_DOUBLE_H
@@ -77,30 +78,47 @@ inline void split(double a, double& hi, double& lo) {
   lo = a - hi;
 }
 
-// p + e = a * b exactly, p = a * b rounded.
-inline void two_prod(double a, double b, double& p, double& e) {
-  p = a * b;
+// Whether the compiler targets a CPU with the fused multiply-add.
 #if defined(__FP_FAST_FMA)
-  e = __builtin_fma(a, b, -p);
+inline constexpr bool kTargetFma = true;
 #else
-  double ah, al, bh, bl;
-  split(a, ah, al);
-  split(b, bh, bl);
-  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+inline constexpr bool kTargetFma = false;
 #endif
+
+// p + e = a * b exactly, p = a * b rounded; with the fused multiply-add when
+// kFma (only inside code compiled for a CPU that has it: elsewhere
+// __builtin_fma is a slow library call), by Dekker's splitting otherwise.
+template <bool kFma>
+inline void two_prod_with(double a, double b, double& p, double& e) {
+  p = a * b;
+  if constexpr (kFma) {
+    e = __builtin_fma(a, b, -p);
+  } else {
+    double ah, al, bh, bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+  }
 }
 
 // p + e = a * a exactly.
-inline void two_square(double a, double& p, double& e) {
+template <bool kFma>
+inline void two_square_with(double a, double& p, double& e) {
   p = a * a;
-#if defined(__FP_FAST_FMA)
-  e = __builtin_fma(a, a, -p);
-#else
-  double ah, al;
-  split(a, ah, al);
-  e = ((ah * ah - p) + 2.0 * ah * al) + al * al;
-#endif
+  if constexpr (kFma) {
+    e = __builtin_fma(a, a, -p);
+  } else {
+    double ah, al;
+    split(a, ah, al);
+    e = ((ah * ah - p) + 2.0 * ah * al) + al * al;
+  }
 }
+
+inline void two_prod(double a, double b, double& p, double& e) {
+  two_prod_with<kTargetFma>(a, b, p, e);
+}
+
+inline void two_square(double a, double& p, double& e) { two_square_with<kTargetFma>(a, p, e); }
 
 // A number held as h + m + l, each part at most about half an ulp of the
 // part before after renormalisation (about 159 significant bits).

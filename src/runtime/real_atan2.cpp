@@ -54,6 +54,7 @@
 #include <cstdint>
 
 #include "runtime/double_double.h"
+#include "runtime/fma_dispatch.h"
 #include "runtime/real_tables.h"
 #include "runtime/round_twice.h"
 
@@ -126,6 +127,7 @@ struct Pair {
   double lo;
 };
 
+template <bool kFma>
 [[gnu::always_inline]] inline Pair fast_pair(double y, double x) {
   const Angle g = reduce(y, x);
   // t = th + tl to about 2^-104: th = a (1 / b) and the remainder a - th b,
@@ -135,7 +137,7 @@ struct Pair {
   const double inverse_b = 1.0 / g.b;
   const double th = g.a * inverse_b;
   double p, p_err;
-  two_prod(th, g.b, p, p_err);
+  two_prod_with<kFma>(th, g.b, p, p_err);
   const double tl = ((g.a - p) - p_err) * inverse_b;
   const int j = static_cast<int>(th * 64.0 + 0.5);
   double uh = th;
@@ -144,12 +146,12 @@ struct Pair {
     const double c = j * 0x1p-6;
     double n1, n2, cp, cp_err, dh, d_err;
     two_sum(th - c, tl, n1, n2);  // th - c is exact
-    two_prod(c, th, cp, cp_err);
+    two_prod_with<kFma>(c, th, cp, cp_err);
     two_sum(1.0, cp, dh, d_err);
     const double dl = d_err + (cp_err + c * tl);
     const double inverse_d = 1.0 / dh;
     uh = n1 * inverse_d;
-    two_prod(uh, dh, p, p_err);
+    two_prod_with<kFma>(uh, dh, p, p_err);
     ul = ((((n1 - p) - p_err) + n2) - uh * dl) * inverse_d;
   }
   const double u2 = uh * uh;
@@ -176,17 +178,35 @@ struct Pair {
   return r;
 }
 
-[[gnu::always_inline]] inline bool fast_path(double y, double x, double& result) {
-  const Pair p = fast_pair(y, x);
+template <bool kFma>
+[[gnu::always_inline]] inline bool fast_path_with(double y, double x, double& result) {
+  const Pair p = fast_pair<kFma>(y, x);
   return round_twice_fast(p.hi, p.lo, kAtan2FastError * std::fabs(p.hi), result);
+}
+
+#if CXFUN_FMA_DISPATCH
+CXFUN_TARGET_FMA bool fast_path_fma(double y, double x, double& result) {
+  return fast_path_with<true>(y, x, result);
+}
+#endif
+
+[[gnu::always_inline]] inline bool fast_path(double y, double x, double& result) {
+#if CXFUN_FMA_DISPATCH
+  if (run_time_fma()) return fast_path_fma(y, x, result);
+#endif
+  return fast_path_with<kTargetFma>(y, x, result);
 }
 
 }  // namespace
 
 void atan2_fast_pair(double y, double x, double& hi, double& lo) {
-  const Pair p = fast_pair(y, x);
+  const Pair p = fast_pair<kTargetFma>(y, x);
   hi = p.hi;
   lo = p.lo;
+}
+
+bool atan2_fast_without_run_time_fma(double y, double x, double& result) {
+  return fast_path_with<kTargetFma>(y, x, result);
 }
 
 bool atan2_fast(double y, double x, double& result) { return fast_path(y, x, result); }

@@ -25,6 +25,10 @@ namespace real {
 bool atan2_fast(double y, double x, double& result);
 double atan2_accurate(double y, double x);
 
+// The fast path with the products the compiler targets, never the version
+// for a fused multiply-add found at run time: the tests compare the two.
+bool atan2_fast_without_run_time_fma(double y, double x, double& result);
+
 // The fast path's unrounded value hi + lo, within kAtan2FastError |hi| of
 // the angle.
 inline constexpr double kAtan2FastError = 0x1p-66;

@@ -47,6 +47,7 @@
 #include <cstdint>
 
 #include "runtime/double_double.h"
+#include "runtime/fma_dispatch.h"
 #include "runtime/real_tables.h"
 #include "runtime/round_twice.h"
 
@@ -62,7 +63,8 @@ struct Reduced {
   double z;
 };
 
-Reduced reduce(double x, int extra) {
+template <bool kFma>
+[[gnu::always_inline]] inline Reduced reduce(double x, int extra) {
   std::uint64_t bits = to_bits(x);
   int e = extra;
   if (bits < 0x0010000000000000ULL) {  // subnormal: scale into the normal range
@@ -77,13 +79,14 @@ Reduced reduce(double x, int extra) {
   e += j >= kHalveFrom;
   const double m = from_bits(fraction | 0x3ff0000000000000ULL);
   const double r = kLogTable[j].r;
-#if defined(__FP_FAST_FMA)
-  const double z = __builtin_fma(m, r, -1.0);
-#else
-  const double mh = from_bits(to_bits(m) & ~((std::uint64_t{1} << 26) - 1));
-  const double ml = m - mh;
-  const double z = (mh * r - 1.0) + ml * r;
-#endif
+  double z;
+  if constexpr (kFma) {
+    z = __builtin_fma(m, r, -1.0);
+  } else {
+    const double mh = from_bits(to_bits(m) & ~((std::uint64_t{1} << 26) - 1));
+    const double ml = m - mh;
+    z = (mh * r - 1.0) + ml * r;
+  }
   return {e, j, z};
 }
 
@@ -96,8 +99,9 @@ struct Pair {
   double lo;
 };
 
+template <bool kFma>
 [[gnu::always_inline]] inline Pair fast_pair(double x, int extra) {
-  const Reduced red = reduce(x, extra);
+  const Reduced red = reduce<kFma>(x, extra);
   const double e = red.e;
   const double z = red.z;
   const Triple& t = kLogTable[red.j].minus_log_r;
@@ -105,7 +109,7 @@ struct Pair {
   const double s = e * kLn2[0] + t.h;
   double b, b_err, q, q_err, c, c_err;
   two_sum(s, z, b, b_err);
-  two_square(z, q, q_err);
+  two_square_with<kFma>(z, q, q_err);
   // |b| is at least 2^-10 (about |ln x|) and q / 2 at most 2^-17.
   fast_two_sum(b, -0.5 * q, c, c_err);
   // z^3 (1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8 + z^6/9 - z^7/10).
@@ -119,24 +123,42 @@ struct Pair {
   return r;
 }
 
-[[gnu::always_inline]] inline bool fast_path(double x, int extra, double& result) {
-  const Pair p = fast_pair(x, extra);
+template <bool kFma>
+[[gnu::always_inline]] inline bool fast_path_with(double x, int extra, double& result) {
+  const Pair p = fast_pair<kFma>(x, extra);
   return round_twice_fast(p.hi, p.lo, kLogFastError * std::fabs(p.hi), result);
+}
+
+#if CXFUN_FMA_DISPATCH
+CXFUN_TARGET_FMA bool fast_path_fma(double x, int extra, double& result) {
+  return fast_path_with<true>(x, extra, result);
+}
+#endif
+
+[[gnu::always_inline]] inline bool fast_path(double x, int extra, double& result) {
+#if CXFUN_FMA_DISPATCH
+  if (run_time_fma()) return fast_path_fma(x, extra, result);
+#endif
+  return fast_path_with<kTargetFma>(x, extra, result);
 }
 
 }  // namespace
 
 void log_fast_pair(double x, int extra, double& hi, double& lo) {
-  const Pair p = fast_pair(x, extra);
+  const Pair p = fast_pair<kTargetFma>(x, extra);
   hi = p.hi;
   lo = p.lo;
 }
 
 bool log_fast(double x, int extra, double& result) { return fast_path(x, extra, result); }
 
+bool log_fast_without_run_time_fma(double x, int extra, double& result) {
+  return fast_path_with<kTargetFma>(x, extra, result);
+}
+
 // ln(x 2^extra) as a triple, error about 2^-140.
 Triple log_triple(double x, int extra) {
-  const Reduced red = reduce(x, extra);
+  const Reduced red = reduce<kTargetFma>(x, extra);
   const double e = red.e;
   const double z = red.z;
   // ln(1 + z) = z (c1 + z (c2 + ... + z c20)).
@@ -158,7 +180,7 @@ Triple log_triple(double x, int extra) {
 // z^6 / 6 < 2^-101 |z|; truncation below z^17 / 17 < 2^-132 |z|). Each
 // double-double step errs by about 2^-104 of its size.
 void log_double_double(double x, double& hi, double& lo) {
-  const Reduced red = reduce(x, 0);
+  const Reduced red = reduce<kTargetFma>(x, 0);
   const double e = red.e;
   const double z = red.z;
   const Triple& t = kLogTable[red.j].minus_log_r;

@@ -36,6 +36,10 @@ namespace real {
 bool log_fast(double x, int extra, double& result);
 double log_accurate(double x, int extra);
 
+// The fast path with the products the compiler targets, never the version
+// for a fused multiply-add found at run time: the tests compare the two.
+bool log_fast_without_run_time_fma(double x, int extra, double& result);
+
 // The fast path's unrounded value hi + lo, within kLogFastError |hi| of ln x.
 inline constexpr double kLogFastError = 0x1p-66;
 void log_fast_pair(double x, int extra, double& hi, double& lo);

@@ -234,18 +234,25 @@ double any_positive(std::uint64_t& state) {
 
 // Wherever the fast path decides, it gives the accurate path's bits; both
 // give MPFR's. The rounding tool checks millions of arguments the same way.
+// On a CPU with the fused multiply-add, the fast path's version for it and
+// the baseline version decide alike and give the same bits.
 TEST(RealFunctionsTest, FastPathMatchesAccuratePath) {
   std::uint64_t state = 20261212;
   int decided = 0;
   for (int i = 0; i < 3000; ++i) {
     const double x =
         i % 2 ? any_positive(state) : 1.0 + static_cast<double>(next_random(state) >> 20) * 0x1p-52;
-    double fast;
+    double fast, plain;
     const double accurate = real::log_accurate(x, 0);
     ASSERT_EQ(bits(accurate), bits(mpfr_rounded(true, 0, x, 64))) << "ln " << x;
-    if (real::log_fast(x, 0, fast)) {
+    const bool fast_decides = real::log_fast(x, 0, fast);
+    // The version for a fused multiply-add found at run time (where there is
+    // one) decides exactly as the version compiled for the baseline.
+    ASSERT_EQ(real::log_fast_without_run_time_fma(x, 0, plain), fast_decides) << "ln " << x;
+    if (fast_decides) {
       ++decided;
       ASSERT_EQ(bits(fast), bits(accurate)) << "ln " << x;
+      ASSERT_EQ(bits(plain), bits(fast)) << "ln " << x;
     }
   }
   for (int i = 0; i < 3000; ++i) {
@@ -255,12 +262,16 @@ TEST(RealFunctionsTest, FastPathMatchesAccuratePath) {
     const double x = from_bits(bits(1.0 + static_cast<double>(next_random(state) >> 12) * 0x1p-52) +
                                ((next_random(state) % 400) << 52)) *
                      (i % 5 ? 0x1p-200 : -0x1p-200);
-    double fast;
+    double fast, plain;
     const double accurate = real::atan2_accurate(y, x);
     ASSERT_EQ(bits(accurate), bits(mpfr_rounded(false, y, x, 64))) << "atan2 " << y << " " << x;
-    if (real::atan2_fast(y, x, fast)) {
+    const bool fast_decides = real::atan2_fast(y, x, fast);
+    ASSERT_EQ(real::atan2_fast_without_run_time_fma(y, x, plain), fast_decides)
+        << "atan2 " << y << " " << x;
+    if (fast_decides) {
       ++decided;
       ASSERT_EQ(bits(fast), bits(accurate)) << "atan2 " << y << " " << x;
+      ASSERT_EQ(bits(plain), bits(fast)) << "atan2 " << y << " " << x;
     }
   }
   // The fast path must decide nearly everything, or it is no fast path.
