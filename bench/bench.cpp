@@ -20,7 +20,9 @@
 // inputs ends the process. After the run it prints a table: export, region,
 // ns per call for the library and for the C library (medians when repeated),
 // and their ratio; then the time of the formulas' own operations alone and of
-// one push and pop of the routine-name stack. Before the run it counts the
+// one push and pop of the routine-name stack, and the latency and throughput
+// of the library's real logarithm and two-argument arctangent against the C
+// library's log and atan2. Before the run it counts the
 // heap allocations of every export in a first and a second pass over its
 // inputs.
 #include <benchmark/benchmark.h>
@@ -38,6 +40,8 @@
 
 #include "errors/routine_stack.h"
 #include "export_pairs.h"
+#include "runtime/real_atan2.h"
+#include "runtime/real_log.h"
 #include "samples.h"
 
 // Heap allocations, counted for the whole process: every operator new of
@@ -327,6 +331,77 @@ void log_base(const double* a, const double* b, const double* base, double* re, 
 
 }  // namespace floor
 
+// The library's real logarithm and two-argument arctangent against the C
+// library's log and atan2, through a pointer each, on the middle region's
+// parts (|real part| for the logarithm). Latency: each call waits for the
+// one before (its argument is the next input plus 0 times the last
+// result); throughput: independent calls.
+namespace primitives {
+
+using Log = double (*)(double);
+using Atan2 = double (*)(double, double);
+
+double libc_log(double x) { return std::log(x); }
+double libc_atan2(double y, double x) { return std::atan2(y, x); }
+
+void log_latency(benchmark::State& state, Log fn, const Inputs& in) {
+  benchmark::DoNotOptimize(fn);
+  double r = 0.0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    r = fn(std::fabs(in.a[i]) + r * 0.0);
+    i = (i + 1) & (kInputs - 1);
+  }
+  benchmark::DoNotOptimize(r);
+}
+
+void log_throughput(benchmark::State& state, Log fn, const Inputs& in) {
+  benchmark::DoNotOptimize(fn);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fn(std::fabs(in.a[i])));
+    i = (i + 1) & (kInputs - 1);
+  }
+}
+
+void atan2_latency(benchmark::State& state, Atan2 fn, const Inputs& in) {
+  benchmark::DoNotOptimize(fn);
+  double r = 0.0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    r = fn(in.b[i] + r * 0.0, in.a[i]);
+    i = (i + 1) & (kInputs - 1);
+  }
+  benchmark::DoNotOptimize(r);
+}
+
+void atan2_throughput(benchmark::State& state, Atan2 fn, const Inputs& in) {
+  benchmark::DoNotOptimize(fn);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fn(in.b[i], in.a[i]));
+    i = (i + 1) & (kInputs - 1);
+  }
+}
+
+// Registers real_<name>/<kind> and libc_<name>/<kind> for both kinds.
+void register_primitives(const Inputs* in) {
+  using benchmark::RegisterBenchmark;
+  using benchmark::State;
+  RegisterBenchmark("real_ln/latency", [in](State& s) { log_latency(s, real_log, *in); });
+  RegisterBenchmark("libc_ln/latency", [in](State& s) { log_latency(s, libc_log, *in); });
+  RegisterBenchmark("real_ln/throughput", [in](State& s) { log_throughput(s, real_log, *in); });
+  RegisterBenchmark("libc_ln/throughput", [in](State& s) { log_throughput(s, libc_log, *in); });
+  RegisterBenchmark("real_atan2/latency", [in](State& s) { atan2_latency(s, real_atan2, *in); });
+  RegisterBenchmark("libc_atan2/latency", [in](State& s) { atan2_latency(s, libc_atan2, *in); });
+  RegisterBenchmark("real_atan2/throughput",
+                    [in](State& s) { atan2_throughput(s, real_atan2, *in); });
+  RegisterBenchmark("libc_atan2/throughput",
+                    [in](State& s) { atan2_throughput(s, libc_atan2, *in); });
+}
+
+}  // namespace primitives
+
 // Collects the results while the console reporter shows them, and prints
 // the side-by-side table at the end.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -368,6 +443,14 @@ class TableReporter : public benchmark::ConsoleReporter {
         }
         std::printf("\n");
       }
+    }
+    std::printf("\n%-18s %12s %12s %8s\n", "real function", "cxfun ns", "libc ns", "ratio");
+    for (const char* key : {"ln/latency", "ln/throughput", "atan2/latency", "atan2/throughput"}) {
+      const auto ours = ns_.find(std::string("real_") + key);
+      const auto theirs = ns_.find(std::string("libc_") + key);
+      if (ours == ns_.end() || theirs == ns_.end()) continue;
+      std::printf("%-18s %12.1f %12.1f %8.2f\n", key, ours->second, theirs->second,
+                  ours->second / theirs->second);
     }
     std::printf("\nthe formulas' own operations alone (no stack, no checks):\n");
     for (const auto& [name, ns] : ns_) {
@@ -450,6 +533,7 @@ int run(int argc, char** argv) {
     while (std::string(g_pairs[k].name) != name) ++k;
     return k;
   };
+  primitives::register_primitives(&inputs[index_of("ln")][1]);
   struct Floor {
     const char* name;
     pairs::ComplexFn fn;

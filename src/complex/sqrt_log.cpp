@@ -59,17 +59,15 @@ double half_sum_root_scaled(double x, const WideValue& r) {
   return times_power_of_two(checked_sqrt(times_power_of_two(half, odd)), (r.exponent - odd) / 2);
 }
 
-// A normal R goes to the platform logarithm as it is; an R below the normal
-// range or above the largest double is taken at its exact wide value with a
-// 64-bit significand.
+// A normal R goes to the real logarithm as it is; an R below the normal
+// range or above the largest double is taken at its exact wide value.
 double log_wide_scaled(const WideValue& r) {
   // R's scaled part lies in [1/2, 2): its binade is frexp's exponent less one.
   const int binade = frexp_exponent(r.scaled) - 1 + r.exponent;
   if (binade >= -1022 && binade <= 1023) {
     return checked_log(times_power_of_two(r.scaled, r.exponent));
   }
-  return static_cast<double>(
-      checked_log_extended(std::ldexp(static_cast<long double>(r.scaled), r.exponent)));
+  return checked_log_scaled(r.scaled, r.exponent);
 }
 
 }  // namespace root_log_detail

@@ -14,6 +14,7 @@
 #include "exports/platform_complex.h"
 #include "machine/complex_value.h"
 #include "runtime/checked_math.h"
+#include "runtime/double_double.h"
 
 namespace {
 
@@ -46,29 +47,17 @@ Complex compose_real(double x) {
   return {x * one, zero * one};
 }
 
-// The x87 control word (precision and rounding), which decides the extended
-// logarithm's last bits; 0 where there is no x87 unit.
-std::uint16_t extended_control() {
-#if defined(__i386__) || defined(__x86_64__)
-  std::uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word));
-  return word;
-#else
-  return 0;
-#endif
-}
-
-// The last base this thread took the logarithm of, under which x87 control
-// word, and that logarithm with its 64-bit significand. A host that takes
-// many logarithms to one base pays for the extended logarithm once. The kept
-// value is the one the checked logarithm gives for exactly these bits under
-// exactly this control word, so no result can tell it from a fresh one. A
-// base without a logarithm ends the process before anything is kept.
+// The last base this thread took the logarithm of, and that logarithm with
+// its 64-bit significand. A host that takes many logarithms to one base pays
+// for the base's logarithm (the accurate path of the real logarithm, about
+// 2^-140, and its rounding to 64 bits) once. The kept value is the one the
+// checked logarithm gives for exactly these bits, so no result can tell it
+// from a fresh one. A base without a logarithm ends the process before
+// anything is kept.
 struct BaseLogarithm {
   std::uint64_t base_bits;
-  std::uint16_t control;
   bool filled;
-  long double divisor;
+  cxfun::RealLog64 divisor;
 };
 
 #if defined(__ELF__)
@@ -76,22 +65,31 @@ struct BaseLogarithm {
 // static TLS that the loader keeps for libraries opened later.
 [[gnu::tls_model("initial-exec")]]
 #endif
-thread_local BaseLogarithm t_last_base{0, 0, false, 0.0L};
+thread_local BaseLogarithm t_last_base{0, false, {0.0, 0.0}};
 
-long double base_logarithm(double base) {
+cxfun::RealLog64 base_logarithm(double base) {
   BaseLogarithm& last = t_last_base;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(base);
-  const std::uint16_t control = extended_control();
-  if (last.filled && last.base_bits == bits && last.control == control) return last.divisor;
-  const long double divisor = cxfun::checked_log_extended(base);
-  last = {bits, control, true, divisor};
+  if (last.filled && last.base_bits == bits) return last.divisor;
+  const cxfun::RealLog64 divisor = cxfun::checked_log_64(base);
+  last = {bits, true, divisor};
   return divisor;
 }
 
-void deliver(const Complex& result, double* re, double* im) {
-  store(re, result.re);
-  store(im, result.im);
+// A NaN that the arithmetic created from numbers (inf * 0, inf / inf, 0 / 0)
+// is written as 0xfff8000000000000, the NaN an invalid operation gives on x86,
+// so that it has these bits on every platform; where an input was a NaN, the
+// NaN that the arithmetic carries through (that input, quieted) is kept.
+double settle(double v, bool input_nan) {
+  return v != v && !input_nan ? cxfun::real::default_nan() : v;
 }
+
+void deliver(const Complex& result, double* re, double* im, bool input_nan) {
+  store(re, settle(result.re, input_nan));
+  store(im, settle(result.im, input_nan));
+}
+
+bool either_nan(double x, double y) { return x != x || y != y; }
 
 }  // namespace
 
@@ -100,13 +98,13 @@ extern "C" {
 CXFUN_API void CXFUN_CALL cxfun_sqrt(const double* a, const double* b, double* re, double* im) {
   const double x = load(a);
   const double y = load(b);
-  deliver(cxfun::platform::principal_sqrt(compose(x, y)), re, im);
+  deliver(cxfun::platform::principal_sqrt(compose(x, y)), re, im, either_nan(x, y));
 }
 
 CXFUN_API void CXFUN_CALL cxfun_ln(const double* a, const double* b, double* re, double* im) {
   const double x = load(a);
   const double y = load(b);
-  deliver(cxfun::platform::principal_log(compose(x, y)), re, im);
+  deliver(cxfun::platform::principal_log(compose(x, y)), re, im, either_nan(x, y));
 }
 
 CXFUN_API void CXFUN_CALL cxfun_log(const double* a, const double* b, const double* base,
@@ -118,9 +116,10 @@ CXFUN_API void CXFUN_CALL cxfun_log(const double* a, const double* b, const doub
   // logarithm ends the process only after it.
   asm volatile("" : "+m"(l)::"memory");
   // The divisor keeps its 64-bit significand; each part is rounded once.
-  const long double d = base_logarithm(load(base));
-  store(re, cxfun::platform::quotient_rounded_once(l.re, d));
-  store(im, cxfun::platform::quotient_rounded_once(l.im, d));
+  const cxfun::RealLog64 d = base_logarithm(load(base));
+  const bool input_nan = either_nan(x, y);
+  store(re, settle(cxfun::platform::quotient_rounded_once(l.re, d), input_nan));
+  store(im, settle(cxfun::platform::quotient_rounded_once(l.im, d), input_nan));
 }
 
 CXFUN_API void CXFUN_CALL cxfun_cdlog(const double* x, const double* base, double* re, double* im) {
@@ -128,7 +127,7 @@ CXFUN_API void CXFUN_CALL cxfun_cdlog(const double* x, const double* base, doubl
   const double b = load(base);
   const Complex p = cxfun::platform::principal_log(compose_real(number));
   const Complex q = cxfun::platform::principal_log(compose_real(b));
-  deliver(cxfun::platform::quotient(p, q), re, im);
+  deliver(cxfun::platform::quotient(p, q), re, im, either_nan(number, b));
 }
 
 }  // extern "C"

@@ -3,7 +3,8 @@
 //   modulus:   p = |x|, q = |y|; m = q if p is 0 or NaN, else p if q is 0 or
 //              NaN, else the larger of p, q times sqrt(1 + r*r), r = smaller
 //              over larger.
-//   log:       (ln m, atan2(y, x)).
+//   log:       (ln m, atan2(y, x)), with the library's own real logarithm
+//              and arctangent (rounded to 64 bits and then to double).
 //   sqrt:      w = sqrt((m + |x|) / 2), v = y / (2w); (w, v) for x >= 0, and
 //              (v, w) or (-v, -w) on the left half-plane, whichever has the
 //              nonnegative real part.
@@ -20,6 +21,15 @@
 // if the exponent range had no limits, so the results stay finite and
 // accurate; every argument whose steps stay within the normal double range
 // goes through the plain formulas unchanged.
+//
+// The quotient by a logarithm with a 64-bit significand (cxfun_log's
+// divisor d = dh + dl): q0 = n / dh and the exact remainder n - q0 dh give
+// q0 + q1 within about 2^-104 of n / d, which decides the rounding unless it
+// lies within 2^-98 of a midpoint of doubles. Then a triple-double division
+// (error about 2^-140) decides: n / d lies at least 2^-117 (relative) from
+// every midpoint, since n - mid * d is a nonzero multiple of
+// ulp(mid) ulp(d) / 2 (a midpoint has 54 bits, d 64, and n / mid is never a
+// dyadic number: mid's odd part has 54 bits, n's at most 53).
 #include "exports/platform_complex.h"
 
 #include <cfloat>
@@ -28,7 +38,11 @@
 #include <cstring>
 #include <limits>
 
+#include "runtime/double_double.h"
 #include "runtime/larger_smaller.h"
+#include "runtime/real_atan2.h"
+#include "runtime/real_log.h"
+#include "runtime/round_twice.h"
 
 namespace cxfun::platform {
 namespace {
@@ -47,14 +61,18 @@ bool both_subnormal(double p, double q) {
 }
 
 // The modulus of (p, q), both finite and nonzero, rounded to 53 bits without
-// exponent limits and held exactly in a long double. Both parts are scaled by
-// the same power of two, so the ratio r and the rounding of every step are
-// unchanged. A smaller part that drops below the double range on the way is
-// less than 2^-1022 times the larger and cannot move the result.
-long double modulus_wide(double p, double q) {
+// exponent limits, as m 2^e. Both parts are scaled by the same power of two,
+// so the ratio r and the rounding of every step are unchanged. A smaller part
+// that drops below the double range on the way is less than 2^-1022 times
+// the larger and cannot move the result.
+struct WideModulus {
+  double m;
+  int e;
+};
+
+WideModulus modulus_wide(double p, double q) {
   const int e = std::ilogb(std::fmax(p, q));
-  const double m = modulus(std::ldexp(p, -e), std::ldexp(q, -e));
-  return std::ldexp(static_cast<long double>(m), e);
+  return {modulus(std::ldexp(p, -e), std::ldexp(q, -e)), e};
 }
 
 // ln m for rule L.
@@ -64,9 +82,10 @@ double log_modulus(double x, double y) {
   const double m = modulus(x, y);
   const bool overflowed = finite_nonzero(p) && finite_nonzero(q) && m > DBL_MAX;
   if (overflowed || both_subnormal(p, q)) {
-    return static_cast<double>(std::log(modulus_wide(p, q)));
+    const WideModulus wide = modulus_wide(p, q);
+    return real_log_scaled(wide.m, wide.e);
   }
-  return std::log(m);
+  return real_log(m);
 }
 
 }  // namespace
@@ -84,7 +103,7 @@ double modulus(double x, double y) {
 }
 
 Complex principal_log(const Complex& z) {
-  return {log_modulus(z.re, z.im), std::atan2(z.im, z.re)};
+  return {log_modulus(z.re, z.im), real_atan2(z.im, z.re)};
 }
 
 Complex principal_sqrt(const Complex& z) {
@@ -141,24 +160,68 @@ Complex quotient(const Complex& n, const Complex& d) {
   return {(u * r + v) * t, (v * r - u) * t};
 }
 
-// The quotient's rare cases: outside the normal range, on a midpoint, or
-// where the long double format is not the x87 one.
-double quotient_rounded_once_rest(double n, long double d, long double q) {
-  const double nearest = static_cast<double>(q);
-  if (!std::isfinite(q) || static_cast<long double>(nearest) == q) return nearest;
+namespace {
 
-  // q is inexact as a double. Converting it rounds correctly unless q lies
-  // exactly halfway between two doubles: then q's own rounding decides, and
-  // the exact residual n - q*d tells on which side the true quotient lies.
-  const double other = std::nextafter(nearest, q > nearest ? HUGE_VAL : -HUGE_VAL);
-  const long double midpoint = (static_cast<long double>(nearest) + other) / 2;
-  if (q != midpoint) return nearest;
-  const long double residual = std::fma(-q, d, static_cast<long double>(n));
-  if (residual == 0) return nearest;  // a true tie, already rounded to even
-  // n/d - q = residual/d: step q one long-double ulp towards the true value,
-  // off the midpoint, and the conversion goes the right way.
-  const bool true_above = (residual > 0) == (d > 0);
-  return static_cast<double>(std::nextafter(q, true_above ? HUGE_VALL : -HUGE_VALL));
+// The quotient by way of n and d scaled into [1, 2): a zero, infinite, NaN,
+// very small or very large n, and every case the double-double quotient
+// leaves open.
+double quotient_scaled(double n, const RealLog64& d) {
+  using namespace real;
+  const double an = std::fabs(n);
+  const double ad = std::fabs(d.hi);
+  if (!(an <= DBL_MAX) || an == 0.0 || !(ad <= DBL_MAX) || ad == 0.0) {
+    // Zeros, infinities and NaN by IEEE rules (d.lo is 0 here).
+    const double q = n / d.hi;
+    return q != q && n == n ? default_nan() : q;
+  }
+  // Every product and remainder below is exact at this scale.
+  const int kn = -exponent_of(n);
+  const int kd = -exponent_of(d.hi);
+  const double ns = times_power_of_two(n, kn);
+  const double dh = times_power_of_two(d.hi, kd);
+  const double dl = times_power_of_two(d.lo, kd);
+  const int scale = kd - kn;
+  const double q0 = ns / dh;
+  double p, p_err;
+  two_prod(q0, dh, p, p_err);
+  const double r = (ns - p) - p_err;  // exact: the remainder of a rounded quotient
+  const double q1 = (r - q0 * dl) / dh;
+  double hi, lo;
+  fast_two_sum(q0, q1, hi, lo);
+  double result;
+  // hi lies in [1/2, 2]: within these scales the result is a normal double.
+  if (scale >= -1020 && scale <= 1020 && round_once_fast(hi, lo, 0x1p-98 * std::fabs(hi), result)) {
+    return times_power_of_two(result, scale);
+  }
+  const Triple q = div(Triple{ns, 0.0, 0.0}, Triple{dh, dl, 0.0});
+  double a, b;
+  two_sum(q.h, q.m, a, b);
+  return round_once_exact(a, b, q.l, scale);
+}
+
+}  // namespace
+
+double quotient_rounded_once(double n, const RealLog64& d) {
+  using namespace real;
+  const double an = std::fabs(n);
+  const double ad = std::fabs(d.hi);
+  // Within these ranges the exact products below neither overflow nor lose
+  // bits to underflow, and the quotient is a normal double; d is a
+  // logarithm of a double, at least 2^-53 and at most 745 where it is finite
+  // and nonzero.
+  if (an >= 0x1p-900 && an <= 0x1p900 && ad >= 0x1p-60 && ad <= 0x1p12) [[likely]] {
+    const double q0 = n / d.hi;
+    double p, p_err;
+    two_prod(q0, d.hi, p, p_err);
+    const double r = (n - p) - p_err;  // exact: the remainder of a rounded quotient
+    const double q1 = (r - q0 * d.lo) / d.hi;
+    double hi, lo, result;
+    fast_two_sum(q0, q1, hi, lo);
+    if (round_once_fast(hi, lo, 0x1p-98 * std::fabs(hi), result)) [[likely]] {
+      return result;
+    }
+  }
+  return quotient_scaled(n, d);
 }
 
 }  // namespace cxfun::platform

@@ -165,14 +165,13 @@ TEST(DirectTest, LogKeepsEachBaseApart) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The kept logarithm of a base belongs to the x87 control word it was taken
-// under (the extended logarithm's last bits follow the x87 rounding): after
-// a base is taken under rounding toward zero, the same base under rounding
-// to nearest gives the quotients it gives when taken fresh there.
-TEST(DirectTest, LogKeepsTheBaseApartPerControlWord) {
+// No result depends on the x87 unit's control word: after the bases are
+// taken with the x87 rounding toward zero and a 24-bit significand, they give
+// the quotients they give under the default control word.
+TEST(DirectTest, LogIgnoresTheX87ControlWord) {
   std::uint16_t saved;
   asm volatile("fnstcw %0" : "=m"(saved));
-  const std::uint16_t toward_zero = static_cast<std::uint16_t>(saved | 0xC00);
+  const std::uint16_t toward_zero_short = static_cast<std::uint16_t>((saved & ~0x300) | 0xC00);
   const double b = 0, flush = 0.5;
   double re = 0, im = 0;
   int compared = 0;
@@ -184,40 +183,41 @@ TEST(DirectTest, LogKeepsTheBaseApartPerControlWord) {
       const double a = 2 + j;
       cxfun_log(&a, &b, &base, &nearest[j], &im);
     }
-    asm volatile("fldcw %0" : : "m"(toward_zero));
     cxfun_log(&flush, &b, &flush, &re, &im);
-    cxfun_log(&flush, &b, &base, &re, &im);  // the base under rounding toward zero
-    asm volatile("fldcw %0" : : "m"(saved));
+    asm volatile("fldcw %0" : : "m"(toward_zero_short));
     for (int j = 0; j < 64; ++j) {
       const double a = 2 + j;
       cxfun_log(&a, &b, &base, &re, &im);
       EXPECT_TRUE(Same(re, nearest[j])) << "log of " << a << " to base " << k;
       ++compared;
     }
+    asm volatile("fldcw %0" : : "m"(saved));
   }
   EXPECT_EQ(compared, 98 * 64);
 }
 #endif
 
-// Each quotient ln z / ln base is rounded once to double. For these inputs the
-// extended quotient lies exactly halfway between two doubles, so rounding it
-// to long double and then to double lands on the wrong neighbour (one case
-// each way). The expected value is the exact quotient rounded by MPFR.
+// Each quotient ln z / ln base is rounded once to double, by a divisor that is
+// the base's logarithm rounded to a 64-bit significand. For these inputs the
+// quotient rounded to 64 bits lies exactly halfway between two doubles, so
+// rounding it to 64 bits and then to double lands on the wrong neighbour (one
+// case each way). The expected value is the exact quotient rounded by MPFR.
 TEST(DirectTest, LogQuotientIsRoundedOnce) {
   const double cases[][2] = {{1986, 2}, {3847, 2}};
-  mpfr_t n, d, q;
-  mpfr_inits2(64, n, d, static_cast<mpfr_ptr>(nullptr));
+  mpfr_t n, d, q, q64;
+  mpfr_inits2(64, n, d, q64, static_cast<mpfr_ptr>(nullptr));
   mpfr_init2(q, 53);
   for (const auto& c : cases) {
     const double zero = 0;
     double l = 0, l_im = 0;
     cxfun_ln(&c[0], &zero, &l, &l_im);  // the numerator cxfun_log divides
-    const long double divisor = std::log(static_cast<long double>(c[1]));
+    mpfr_set_d(d, c[1], MPFR_RNDN);
+    mpfr_log(d, d, MPFR_RNDN);  // the divisor: ln base to 64 bits
     mpfr_set_d(n, l, MPFR_RNDN);
-    mpfr_set_ld(d, divisor, MPFR_RNDN);
     mpfr_div(q, n, d, MPFR_RNDN);
     const double once = mpfr_get_d(q, MPFR_RNDN);
-    const double twice = static_cast<double>(l / divisor);
+    mpfr_div(q64, n, d, MPFR_RNDN);
+    const double twice = mpfr_get_d(q64, MPFR_RNDN);
     ASSERT_NE(once, twice) << c[0] << ": this row no longer tells the roundings apart";
 
     double re = 0, im = 12345.0;
@@ -225,31 +225,87 @@ TEST(DirectTest, LogQuotientIsRoundedOnce) {
     EXPECT_TRUE(Same(re, once)) << "log of " << c[0] << " to base " << c[1];
     EXPECT_TRUE(Same(im, 0.0));
   }
-  mpfr_clears(n, d, q, static_cast<mpfr_ptr>(nullptr));
+  mpfr_clears(n, d, q, q64, static_cast<mpfr_ptr>(nullptr));
 }
 
 // A quotient below the normal double range is rounded once to the coarser
 // spacing of subnormal numbers. The expected value is the exact quotient of
-// ln z's imaginary part (atan2(y, 1) = y here) by the extended divisor,
+// ln z's imaginary part (atan2(y, 1) = y here) by ln 10 rounded to 64 bits,
 // rounded to double by MPFR. The first two rows round the other way when the
-// extended quotient is converted directly (one each way).
+// quotient is rounded to 64 bits first (one each way).
 TEST(DirectTest, SubnormalLogQuotientIsRoundedOnce) {
   const double ys[] = {0x0.94ecdafeb9fe5p-1022, 0x0.c59c0809c94e8p-1022, 1e-310, 2.5e-320,
                        4.9406564584124654e-324};
   const double one = 1;
   const double base = 10;
-  const long double divisor = std::log(static_cast<long double>(base));
   mpfr_t n, d, q;
-  mpfr_inits2(256, n, d, q, static_cast<mpfr_ptr>(nullptr));
+  mpfr_inits2(256, n, q, static_cast<mpfr_ptr>(nullptr));
+  mpfr_init2(d, 64);
+  mpfr_set_d(d, base, MPFR_RNDN);
+  mpfr_log(d, d, MPFR_RNDN);  // the divisor: ln 10 to 64 bits
   for (const double y : ys) {
     double re = 0, im = 0;
     cxfun_log(&one, &y, &base, &re, &im);
     mpfr_set_d(n, y, MPFR_RNDN);
-    mpfr_set_ld(d, divisor, MPFR_RNDN);
     mpfr_div(q, n, d, MPFR_RNDN);
     EXPECT_TRUE(Same(im, mpfr_get_d(q, MPFR_RNDN))) << "log of (1, " << y << ") to base 10";
   }
   mpfr_clears(n, d, q, static_cast<mpfr_ptr>(nullptr));
+}
+
+// NaN bits: a NaN the arithmetic creates from numbers is 0xfff8000000000000
+// on every platform (the x86 invalid-operation NaN); an input NaN comes out
+// quieted with its payload.
+TEST(DirectTest, NaNBits) {
+  const double inf = HUGE_VAL;
+  const double snan = std::bit_cast<double>(std::uint64_t{0x7ff4000000000123});
+  const double neg_qnan = std::bit_cast<double>(std::uint64_t{0xfff8000000000456});
+  const std::uint64_t created = 0xfff8000000000000;
+  const std::uint64_t quieted = 0x7ffc000000000123;
+  struct Row {
+    int function;  // 0 ln, 1 sqrt, 2 log base 1, 3 cdlog
+    double a;
+    double b;
+    std::uint64_t re;  // 0: not a NaN, not compared here
+    std::uint64_t im;
+    const char* why;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {0, 1.0, inf, 0, created, "ln: inf * 0 in the composed real part, through atan2"},
+      {2, 2.0, inf, 0, created, "log: the composed NaN through the quotient"},
+      {1, 1.0, inf, created, created, "sqrt with an infinite imaginary part"},
+      {2, 2.0, 0.0, 0, created, "log to the base 1: 0 / 0 in the imaginary part"},
+      {3, 2.0, 1.0, created, created, "cdlog to the base 1"},
+      {0, snan, 1.0, 0, quieted, "ln: an input NaN, quieted, payload kept"},
+      {0, neg_qnan, 1.0, 0, 0xfff8000000000456, "ln: a negative quiet NaN passes as it is"},
+      {3, snan, 2.0, 0, quieted, "cdlog: the number's NaN"},
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    double re = 0, im = 0;
+    const double base = 1.0;
+    switch (r.function) {
+      case 0:
+        cxfun_ln(&r.a, &r.b, &re, &im);
+        break;
+      case 1:
+        cxfun_sqrt(&r.a, &r.b, &re, &im);
+        break;
+      case 2:
+        cxfun_log(&r.a, &r.b, &base, &re, &im);
+        break;
+      default:
+        cxfun_cdlog(&r.a, &r.b, &re, &im);
+        break;
+    }
+    if (r.re != 0) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(re), r.re) << r.why << ": " << show(re);
+    }
+    if (r.im != 0) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(im), r.im) << r.why << ": " << show(im);
+    }
+  }
 }
 
 // Inputs are read before anything is written, and the real part is written

@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(op, "log") == 0) {
     result = cxfun::checked_log(x);
   } else if (std::strcmp(op, "logx") == 0) {
-    result = static_cast<double>(cxfun::checked_log_extended(x));
+    result = cxfun::checked_log_64(x).hi;
+  } else if (std::strcmp(op, "logs") == 0 && argc > 3) {
+    result = cxfun::checked_log_scaled(x, std::atoi(argv[3]));
   } else if (std::strcmp(op, "atan2") == 0 && argc > 3) {
     result = cxfun::checked_atan2(x, std::strtod(argv[3], nullptr));
   } else if (std::strcmp(op, "record") == 0 && argc > 3) {

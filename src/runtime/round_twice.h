@@ -1,0 +1,85 @@
+// Rounding a real value to a 64-bit significand and then to double, both
+// times to nearest with ties to even, as the library's real logarithm and
+// two-argument arctangent deliver their results.
+//
+// The composite rounding differs from rounding once only where the 64-bit
+// rounding lands exactly on a midpoint M between two doubles: every value
+// within half a 64-bit ulp of M (ends included, since M is even at 64 bits)
+// goes to the even one of M's two neighbours. Its decision points are
+// therefore M - u / 2^12 and M + u / 2^12 for the double ulp u; nothing else
+// decides.
+#ifndef CXFUN_RUNTIME_ROUND_TWICE_H
+#define CXFUN_RUNTIME_ROUND_TWICE_H
+
+#include <cmath>
+#include <cstdint>
+
+#include "runtime/double_double.h"
+
+namespace cxfun::real {
+
+// hi + lo approximates a value v with |v - (hi + lo)| <= err; hi is hi + lo
+// rounded to double, normal, with |hi| >= 2^-960 (no subnormal neighbour).
+// Writes the twice-rounded v and returns true when every value within err
+// of hi + lo rounds the same way; returns false otherwise.
+inline bool round_twice_fast(double hi, double lo, double err, double& out) {
+  const std::uint64_t bits = to_bits(hi);
+  // The ulp of hi's binade, halved when v lies just below a power of two.
+  double u = from_bits(bits & 0x7ff0000000000000ULL) * 0x1p-52;
+  if ((bits & 0x000fffffffffffffULL) == 0 && lo != 0.0 && std::signbit(lo) != std::signbit(hi)) {
+    u *= 0.5;
+  }
+  // Distance from v to the midpoint on lo's side. Exact when |lo| >= u / 4;
+  // otherwise it is above u / 4, far from the decision point.
+  const double d = 0.5 * u - std::fabs(lo);
+  const double decision = u * 0x1p-12;
+  if (d - decision > err) {
+    out = hi;
+    return true;
+  }
+  if (decision - d > err) {
+    // Within half a 64-bit ulp of the midpoint: the even neighbour.
+    out = (bits & 1) == 0 ? hi : hi + std::copysign(u, lo);
+    return true;
+  }
+  return false;
+}
+
+// hi + lo approximates a value v with |v - (hi + lo)| <= err, as for
+// round_twice_fast. Writes v rounded once to double and returns true when no
+// midpoint of two doubles lies within err of hi + lo; returns false
+// otherwise.
+inline bool round_once_fast(double hi, double lo, double err, double& out) {
+  const std::uint64_t bits = to_bits(hi);
+  double u = from_bits(bits & 0x7ff0000000000000ULL) * 0x1p-52;
+  if ((bits & 0x000fffffffffffffULL) == 0 && lo != 0.0 && std::signbit(lo) != std::signbit(hi)) {
+    u *= 0.5;
+  }
+  out = hi;
+  return 0.5 * u - std::fabs(lo) > err;
+}
+
+// The twice-rounded value of (a + b + c) * 2^scale, all exact: |a| is at
+// least 2^-1000, a = a + b rounded to double, |c| is below 2^-70 |a|. The result may be
+// subnormal or zero; the double rounding then goes from the 64-bit value
+// onto the subnormal grid.
+double round_twice_exact(double a, double b, double c, int scale);
+
+// The same value rounded once, to the nearest double (ties to even), onto the
+// subnormal grid where it is that small.
+double round_once_exact(double a, double b, double c, int scale);
+
+// a + b + c (as for round_twice_exact, scale 0, |a + b + c| at least 2^-950)
+// rounded to a 64-bit significand, held exactly as hi + lo: hi its upper 53
+// bits, lo the lower 11.
+void round_to_64_bits(double a, double b, double c, double& hi, double& lo);
+
+// The same for a + b known to within err: writes hi and lo and returns true
+// when no 64-bit midpoint lies within err of a + b (a margin of about
+// 2^-106 |a| is left to the rounding of the distance itself); returns false
+// otherwise.
+bool round_to_64_bits_if_clear(double a, double b, double err, double& hi, double& lo);
+
+}  // namespace cxfun::real
+
+#endif
