@@ -25,5 +25,5 @@ run_logged "$build/configure.log" cmake -S . -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
   -DCXFUN_WERROR=ON -DCXFUN_REQUIRE_ALL_PARTS=ON -DCXFUN_BUILD_BENCH=OFF -DCXFUN_BUILD_STATIC=ON
 run_logged "$build/build.log" cmake --build "$build" -j"$(nproc)"
-[ "$(./"$build"/cxfun log 8 0 2)" = "2.9999999999999996 0" ]
+[ "$("$build"/cxfun log 8 0 2)" = "2.9999999999999996 0" ]
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -36,6 +36,14 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+// A cross-built soak runs under a user-mode emulator (qemu), whose own
+// memory for every new thread is part of the process's resident set.
+#if defined(CXFUN_CROSS_BUILT)
+constexpr bool kEmulated = true;
+#else
+constexpr bool kEmulated = false;
+#endif
+
 // splitmix64: a fixed sequence, the same in both passes.
 struct Random {
   std::uint64_t state;
@@ -217,10 +225,11 @@ int main(int argc, char** argv) {
   }
   verdict(differing == 0, "every block of results is the same in both passes and every thread");
   verdict(heap_after_second <= heap_after_first, "the heap does not grow");
-  if (kSanitized && threads > 1) {
-    // The sanitizers' run time keeps memory of its own for every new thread,
-    // so there the resident set says nothing about the library.
-    std::printf("skipped: the resident set, with a sanitizer and new threads in each pass\n");
+  if ((kSanitized || kEmulated) && threads > 1) {
+    // The sanitizers' run time and an emulator keep memory of their own for
+    // every new thread, so there the resident set says nothing about the
+    // library.
+    std::printf("skipped: the resident set, with a sanitizer or an emulator and new threads\n");
   } else {
     // A leak of a byte per call would add megabytes; a few pages of slack
     // allow for the run time's own lazily touched memory.
