@@ -7,14 +7,18 @@
 #      the concurrency tests under ThreadSanitizer, and a smoke run of every
 #      fuzz target (scripts/test_sanitizers.sh);
 #   3. cross-builds cxfun.dll for 32-bit and 64-bit Windows, checks the 32-bit
-#      export table and runs the process-level table under wine64 against the
-#      Release libcxfun.so (scripts/test_windows.sh);
+#      export table and runs the process-level table under wine64 and wine32
+#      against the Release libcxfun.so (scripts/test_windows.sh);
 #   4. runs the README's first command on a copy of the tree with the optional
 #      packages hidden, as on a machine with only a compiler and CMake
 #      (scripts/test_first_command.sh);
 #   5. builds the Linux .deb and .tar.gz and the Windows .zip with CPack and
 #      checks their contents, the examples against them, and the MSVC import
-#      library with a clang-built host under wine64 (scripts/test_packages.sh).
+#      library with a clang-built host under wine64 (scripts/test_packages.sh);
+#   6. runs the whole suite for aarch64 under qemu-aarch64
+#      (scripts/test_aarch64.sh), and answers a 1,000,000-line corpus with the
+#      Release cxfun with and without the C library's FMA variants, bit for bit
+#      the same (scripts/test_identity.sh).
 # Stops at the first failing step with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,3 +41,8 @@ scripts/test_sanitizers.sh
 scripts/test_windows.sh --linux-lib build-test-release/libcxfun.so
 scripts/test_first_command.sh
 scripts/test_packages.sh
+scripts/test_aarch64.sh
+# The same results with and without the C library's FMA variants. (Bit for bit
+# on aarch64 and both DLLs too, except where an input NaN meets one that the
+# arithmetic creates: scripts/test_identity.sh --only aarch64,win64,win32.)
+scripts/test_identity.sh --only x86-64-nofma
