@@ -30,20 +30,27 @@ void write_numbered_line(int unit, const char* prefix, int n) {
   write_line(unit, line);
 }
 
+// The five records of a bad-index message, in one piece (no other thread's
+// lines between them): a blank line, two lines of text, the offending value,
+// and a blank line.
+void write_bad_index(int unit, const char* first, const char* second, const char* label,
+                     int value) {
+  const UnitsHeld held;
+  write_record(unit, "", 0);
+  write_line(unit, first);
+  write_line(unit, second);
+  write_numbered_line(unit, label, value);
+  write_record(unit, "", 0);
+}
+
 }  // namespace
 
 int IMACH(int n) {
   if (n >= 1 && n <= 12) return kIntegerTable[n - 1];
   int unit = 0;
   UMACH(2, unit);
-  {
-    const UnitsHeld held;  // the five records in one piece
-    write_record(unit, "", 0);
-    write_line(unit, " *** TERMINAL ERROR 5 from IMACH.  The argument");
-    write_line(unit, " ***          must be between 1 and 12 inclusive.");
-    write_numbered_line(unit, " ***          N = ", n);
-    write_record(unit, "", 0);
-  }
+  write_bad_index(unit, " *** TERMINAL ERROR 5 from IMACH.  The argument",
+                  " ***          must be between 1 and 12 inclusive.", " ***          N = ", n);
   stop_process();
 }
 
@@ -60,14 +67,9 @@ void UMACH(int n, int& unit) {
     return;
   }
   const int error_unit = g_units[2].load(std::memory_order_relaxed);
-  {
-    const UnitsHeld held;  // the five records in one piece
-    write_record(error_unit, "", 0);
-    write_line(error_unit, " *** TERMINAL ERROR 5 from UMACH.  The absolute");
-    write_line(error_unit, " ***          value of the index variable must be");
-    write_numbered_line(error_unit, " ***          1, 2, or 3.  IABS(N) = ", magnitude);
-    write_record(error_unit, "", 0);
-  }
+  write_bad_index(error_unit, " *** TERMINAL ERROR 5 from UMACH.  The absolute",
+                  " ***          value of the index variable must be",
+                  " ***          1, 2, or 3.  IABS(N) = ", magnitude);
   stop_process();
 }
 
