@@ -7,23 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/double_double.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
 
 namespace cxfun {
 namespace {
-
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-double from_bits(std::uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
 
 // MPFR's ln x or atan2(y, x) rounded to `precision` bits (unbounded
 // exponent), then to double.
@@ -77,9 +66,9 @@ TEST(RealFunctionsTest, DoubleRoundingGoesToTheEvenNeighbour) {
   for (const Row& row : rows) {
     const double twice = mpfr_rounded(row.log, row.y, row.x, 64);
     const double once = mpfr_rounded(row.log, row.y, row.x, 53);
-    ASSERT_EQ(bits(twice), row.expected) << row.why << ": the row's expected value is not MPFR's";
+    ASSERT_EQ(real::to_bits(twice), row.expected) << row.why << ": the row's expected value is not MPFR's";
     ASSERT_NE(once, twice) << row.why << ": this row no longer tells the roundings apart";
-    EXPECT_EQ(bits(ours(row)), row.expected) << row.why;
+    EXPECT_EQ(real::to_bits(ours(row)), row.expected) << row.why;
   }
 }
 
@@ -105,18 +94,18 @@ TEST(RealFunctionsTest, HardestCasesFound) {
   };
   // clang-format on
   for (const Row& row : rows) {
-    ASSERT_EQ(bits(mpfr_rounded(row.log, row.y, row.x, 64)), row.expected) << row.why;
-    EXPECT_EQ(bits(ours(row)), row.expected) << row.why;
+    ASSERT_EQ(real::to_bits(mpfr_rounded(row.log, row.y, row.x, 64)), row.expected) << row.why;
+    EXPECT_EQ(real::to_bits(ours(row)), row.expected) << row.why;
     const double accurate =
         row.log ? real::log_accurate(row.x, 0) : real::atan2_accurate(row.y, row.x);
-    EXPECT_EQ(bits(accurate), row.expected) << row.why << " (accurate path)";
+    EXPECT_EQ(real::to_bits(accurate), row.expected) << row.why << " (accurate path)";
   }
 }
 
 // Zeros, infinities, NaN and the extremes of the range.
 TEST(RealFunctionsTest, SpecialValues) {
   const double inf = HUGE_VAL;
-  const double nan_payload = from_bits(0x7ff4000000000123);  // signaling, payload 0x123
+  const double nan_payload = real::from_bits(0x7ff4000000000123);  // signaling, payload 0x123
   // clang-format off
   const Row rows[] = {
       {true, 0, 1.0, 0x0000000000000000, "ln 1 = +0"},
@@ -156,11 +145,11 @@ TEST(RealFunctionsTest, SpecialValues) {
   };
   // clang-format on
   for (const Row& row : rows) {
-    EXPECT_EQ(bits(ours(row)), row.expected) << row.why;
+    EXPECT_EQ(real::to_bits(ours(row)), row.expected) << row.why;
     // MPFR agrees wherever it gives a number (its NaN has its own bits).
     const double reference = mpfr_rounded(row.log, row.y, row.x, 64);
     if (reference == reference) {
-      EXPECT_EQ(bits(reference), row.expected) << row.why << " (MPFR)";
+      EXPECT_EQ(real::to_bits(reference), row.expected) << row.why << " (MPFR)";
     }
   }
 }
@@ -191,8 +180,8 @@ TEST(RealFunctionsTest, LogTo64BitsIsExactPair) {
     EXPECT_LE(std::fabs(d.lo), std::fabs(d.hi) * 0x1p-52) << "ln " << x;
   }
   mpfr_clears(want, got, static_cast<mpfr_ptr>(nullptr));
-  EXPECT_EQ(bits(real_log_64(1.0).hi), 0u) << "ln 1 = +0";
-  EXPECT_EQ(bits(real_log_64(HUGE_VAL).hi), 0x7ff0000000000000u) << "ln +inf = +inf";
+  EXPECT_EQ(real::to_bits(real_log_64(1.0).hi), 0u) << "ln 1 = +0";
+  EXPECT_EQ(real::to_bits(real_log_64(HUGE_VAL).hi), 0x7ff0000000000000u) << "ln +inf = +inf";
 }
 
 // ln(m 2^e) for values beyond the double range: one rounding to 64 bits and
@@ -212,7 +201,7 @@ TEST(RealFunctionsTest, LogOfScaledValues) {
     mpfr_mul_2si(v, v, c.e, MPFR_RNDN);  // exact: 53 bits, unbounded exponent
     mpfr_log(r, v, MPFR_RNDN);
     const double want = mpfr_get_d(r, MPFR_RNDN);
-    EXPECT_EQ(bits(real_log_scaled(c.m, c.e)), bits(want)) << c.m << " 2^" << c.e;
+    EXPECT_EQ(real::to_bits(real_log_scaled(c.m, c.e)), real::to_bits(want)) << c.m << " 2^" << c.e;
   }
   mpfr_clears(v, r, static_cast<mpfr_ptr>(nullptr));
 }
@@ -229,7 +218,7 @@ std::uint64_t next_random(std::uint64_t& state) {
 // significand.
 double any_positive(std::uint64_t& state) {
   const std::uint64_t exponent = (next_random(state) >> 52) % 2047;
-  return from_bits((exponent << 52) | (next_random(state) & 0x000fffffffffffffULL));
+  return real::from_bits((exponent << 52) | (next_random(state) & 0x000fffffffffffffULL));
 }
 
 // Wherever the fast path decides, it gives the accurate path's bits; both
@@ -244,34 +233,34 @@ TEST(RealFunctionsTest, FastPathMatchesAccuratePath) {
         i % 2 ? any_positive(state) : 1.0 + static_cast<double>(next_random(state) >> 20) * 0x1p-52;
     double fast, plain;
     const double accurate = real::log_accurate(x, 0);
-    ASSERT_EQ(bits(accurate), bits(mpfr_rounded(true, 0, x, 64))) << "ln " << x;
+    ASSERT_EQ(real::to_bits(accurate), real::to_bits(mpfr_rounded(true, 0, x, 64))) << "ln " << x;
     const bool fast_decides = real::log_fast(x, 0, fast);
     // The version for a fused multiply-add found at run time (where there is
     // one) decides exactly as the version compiled for the baseline.
     ASSERT_EQ(real::log_fast_without_run_time_fma(x, 0, plain), fast_decides) << "ln " << x;
     if (fast_decides) {
       ++decided;
-      ASSERT_EQ(bits(fast), bits(accurate)) << "ln " << x;
-      ASSERT_EQ(bits(plain), bits(fast)) << "ln " << x;
+      ASSERT_EQ(real::to_bits(fast), real::to_bits(accurate)) << "ln " << x;
+      ASSERT_EQ(real::to_bits(plain), real::to_bits(fast)) << "ln " << x;
     }
   }
   for (int i = 0; i < 3000; ++i) {
-    const double y = from_bits(bits(1.0 + static_cast<double>(next_random(state) >> 12) * 0x1p-52) +
+    const double y = real::from_bits(real::to_bits(1.0 + static_cast<double>(next_random(state) >> 12) * 0x1p-52) +
                                ((next_random(state) % 120) << 52)) *
                      (i % 2 ? 1.0 : -1.0);
-    const double x = from_bits(bits(1.0 + static_cast<double>(next_random(state) >> 12) * 0x1p-52) +
+    const double x = real::from_bits(real::to_bits(1.0 + static_cast<double>(next_random(state) >> 12) * 0x1p-52) +
                                ((next_random(state) % 400) << 52)) *
                      (i % 5 ? 0x1p-200 : -0x1p-200);
     double fast, plain;
     const double accurate = real::atan2_accurate(y, x);
-    ASSERT_EQ(bits(accurate), bits(mpfr_rounded(false, y, x, 64))) << "atan2 " << y << " " << x;
+    ASSERT_EQ(real::to_bits(accurate), real::to_bits(mpfr_rounded(false, y, x, 64))) << "atan2 " << y << " " << x;
     const bool fast_decides = real::atan2_fast(y, x, fast);
     ASSERT_EQ(real::atan2_fast_without_run_time_fma(y, x, plain), fast_decides)
         << "atan2 " << y << " " << x;
     if (fast_decides) {
       ++decided;
-      ASSERT_EQ(bits(fast), bits(accurate)) << "atan2 " << y << " " << x;
-      ASSERT_EQ(bits(plain), bits(fast)) << "atan2 " << y << " " << x;
+      ASSERT_EQ(real::to_bits(fast), real::to_bits(accurate)) << "atan2 " << y << " " << x;
+      ASSERT_EQ(real::to_bits(plain), real::to_bits(fast)) << "atan2 " << y << " " << x;
     }
   }
   // The fast path must decide nearly everything, or it is no fast path.

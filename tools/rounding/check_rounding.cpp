@@ -32,22 +32,11 @@
 #include <vector>
 
 #include "exports/platform_complex.h"
+#include "runtime/double_double.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
 
 namespace {
-
-std::uint64_t bits_of(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-double double_of(std::uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
 
 // splitmix64: a small fixed-seed generator.
 struct Random {
@@ -63,9 +52,9 @@ struct Random {
   double any_positive() {
     const std::uint64_t r = next();
     const std::uint64_t exponent = (r >> 52) % 2047;  // 0 (subnormal) .. 2046
-    return double_of((exponent << 52) | (next() & 0x000fffffffffffffULL));
+    return cxfun::real::from_bits((exponent << 52) | (next() & 0x000fffffffffffffULL));
   }
-  double subnormal() { return double_of(next() & 0x000fffffffffffffULL); }
+  double subnormal() { return cxfun::real::from_bits(next() & 0x000fffffffffffffULL); }
   int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
   double sign(double v) { return (next() & 1) ? -v : v; }
 };
@@ -110,7 +99,7 @@ struct Reference {
 
 bool same(double a, double b) {
   if (a != a && b != b) return true;
-  return bits_of(a) == bits_of(b);
+  return cxfun::real::to_bits(a) == cxfun::real::to_bits(b);
 }
 
 struct Hard {
@@ -146,7 +135,7 @@ struct Tally {
   void report_difference(const char* family, double y, double x, double ours, double want) {
     if (++differences <= 10) {
       std::printf("  DIFFERENCE %s (%s): y=%a x=%a ours=%016" PRIx64 " MPFR=%016" PRIx64 "\n", name,
-                  family, y, x, bits_of(ours), bits_of(want));
+                  family, y, x, cxfun::real::to_bits(ours), cxfun::real::to_bits(want));
     }
   }
   void print(bool two_args, double bound) {
