@@ -66,7 +66,8 @@ TEST(RealFunctionsTest, DoubleRoundingGoesToTheEvenNeighbour) {
   for (const Row& row : rows) {
     const double twice = mpfr_rounded(row.log, row.y, row.x, 64);
     const double once = mpfr_rounded(row.log, row.y, row.x, 53);
-    ASSERT_EQ(real::to_bits(twice), row.expected) << row.why << ": the row's expected value is not MPFR's";
+    ASSERT_EQ(real::to_bits(twice), row.expected)
+        << row.why << ": the row's expected value is not MPFR's";
     ASSERT_NE(once, twice) << row.why << ": this row no longer tells the roundings apart";
     EXPECT_EQ(real::to_bits(ours(row)), row.expected) << row.why;
   }
@@ -245,15 +246,20 @@ TEST(RealFunctionsTest, FastPathMatchesAccuratePath) {
     }
   }
   for (int i = 0; i < 3000; ++i) {
-    const double y = real::from_bits(real::to_bits(1.0 + static_cast<double>(next_random(state) >> 12) * 0x1p-52) +
-                               ((next_random(state) % 120) << 52)) *
-                     (i % 2 ? 1.0 : -1.0);
-    const double x = real::from_bits(real::to_bits(1.0 + static_cast<double>(next_random(state) >> 12) * 0x1p-52) +
-                               ((next_random(state) % 400) << 52)) *
-                     (i % 5 ? 0x1p-200 : -0x1p-200);
+    const double y =
+        real::from_bits(
+            real::to_bits(1.0 + static_cast<double>(next_random(state) >> 12) * 0x1p-52) +
+            ((next_random(state) % 120) << 52)) *
+        (i % 2 ? 1.0 : -1.0);
+    const double x =
+        real::from_bits(
+            real::to_bits(1.0 + static_cast<double>(next_random(state) >> 12) * 0x1p-52) +
+            ((next_random(state) % 400) << 52)) *
+        (i % 5 ? 0x1p-200 : -0x1p-200);
     double fast, plain;
     const double accurate = real::atan2_accurate(y, x);
-    ASSERT_EQ(real::to_bits(accurate), real::to_bits(mpfr_rounded(false, y, x, 64))) << "atan2 " << y << " " << x;
+    ASSERT_EQ(real::to_bits(accurate), real::to_bits(mpfr_rounded(false, y, x, 64)))
+        << "atan2 " << y << " " << x;
     const bool fast_decides = real::atan2_fast(y, x, fast);
     ASSERT_EQ(real::atan2_fast_without_run_time_fma(y, x, plain), fast_decides)
         << "atan2 " << y << " " << x;
