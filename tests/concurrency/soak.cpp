@@ -25,6 +25,7 @@
 
 #include "cxfun.h"
 #include "errors/error_state.h"
+#include "samples.h"
 
 namespace {
 
@@ -44,18 +45,11 @@ constexpr bool kEmulated = true;
 constexpr bool kEmulated = false;
 #endif
 
-// splitmix64: a fixed sequence, the same in both passes.
+// The samples' fixed-seed generator: the same sequence in both passes.
 struct Random {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double uniform(double low, double high) {
-    return low + (high - low) * static_cast<double>(next() >> 11) * 0x1p-53;
-  }
+  cxfun::sampling::Sampler sampler;
+  std::uint64_t next() { return sampler.next(); }
+  double uniform(double low, double high) { return low + (high - low) * sampler.uniform(); }
 };
 
 // A finite double: small, moderate, or of any size from 2^-1000 to 2^1000.
@@ -115,7 +109,8 @@ std::size_t block_count(long calls) {
 void pass(long calls, std::vector<std::uint64_t>& sums) {
   std::size_t block = 0;
   for (const Export& e : kExports) {
-    Random random{0x5EED0000ull + static_cast<std::uint64_t>(&e - kExports)};
+    Random random{
+        cxfun::sampling::Sampler(0x5EED0000ull + static_cast<std::uint64_t>(&e - kExports))};
     std::uint64_t h = 0xCBF29CE484222325ull;
     for (long k = 0; k < calls; ++k) {
       double a = argument(random);

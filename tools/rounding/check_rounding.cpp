@@ -35,18 +35,14 @@
 #include "runtime/double_double.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
+#include "samples.h"
 
 namespace {
 
-// splitmix64: a small fixed-seed generator.
+// The samples' fixed-seed generator, with the draws this check needs.
 struct Random {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
+  cxfun::sampling::Sampler sampler;
+  std::uint64_t next() { return sampler.next(); }
   // A positive finite double with a uniform exponent (subnormals included,
   // as one more exponent) and a uniform significand.
   double any_positive() {
@@ -261,7 +257,7 @@ void check_atan2(double y, double x, const char* family, Reference& ref, Tally& 
 
 int main(int argc, char** argv) {
   const long count = argc > 1 ? std::atol(argv[1]) : 10000000L;
-  Random rng{argc > 2 ? std::strtoull(argv[2], nullptr, 0) : 20261212ULL};
+  Random rng{cxfun::sampling::Sampler(argc > 2 ? std::strtoull(argv[2], nullptr, 0) : 20261212ULL)};
   mpfr_set_emin(mpfr_get_emin_min());
   mpfr_set_emax(mpfr_get_emax_max());
   Reference ref;
