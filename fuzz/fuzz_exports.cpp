@@ -15,7 +15,7 @@
 
 #include "cxfun.h"
 #include "harness.h"
-#include "machine/complex_value.h"
+#include "runtime/complex_value.h"
 #include "printed_message.h"
 
 namespace cxfun::fuzz {

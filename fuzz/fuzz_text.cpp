@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "errors/parameters.h"
-#include "errors/text.h"
+#include "text/text.h"
 #include "harness.h"
 
 namespace cxfun::fuzz {

@@ -9,7 +9,7 @@
 #define CXFUN_COMPLEX_COMPLEX_ROUTINES_H
 
 #include "complex/inline_routines.h"  // ZA1S, ZARG, ZS1RT, ZL1G
-#include "machine/complex_value.h"
+#include "runtime/complex_value.h"
 
 namespace cxfun {
 

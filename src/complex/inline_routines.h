@@ -29,7 +29,7 @@
 #include <cmath>
 
 #include "errors/routine_stack.h"
-#include "machine/complex_value.h"
+#include "runtime/complex_value.h"
 #include "runtime/checked_math.h"
 #include "runtime/larger_smaller.h"
 

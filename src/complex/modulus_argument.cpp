@@ -7,7 +7,7 @@
 #include "complex/complex_routines.h"
 #include "errors/parameters.h"
 #include "errors/routine_stack.h"
-#include "machine/machine.h"
+#include "errors/dmach.h"
 #include "runtime/checked_math.h"
 
 namespace cxfun {

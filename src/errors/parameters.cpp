@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "errors/error_state.h"
-#include "errors/text.h"
+#include "text/text.h"
 #include "machine/machine.h"
 
 namespace cxfun {
@@ -192,65 +192,6 @@ void ERPUTZ(int index, const Complex& z) {
   n += render_double(z.im, text + n);
   text[n++] = ')';
   if (index >= 1 && index <= 9) ERPUT("Z", index, n, text);
-}
-
-void TXRDIN(const char* s, int n, int& value, int& status) {
-  value = 0;
-  if (n <= 0) {
-    status = -1;
-    return;
-  }
-  int i = 1;
-  while (i <= n && s[i - 1] == ' ') ++i;
-  if (i > n) {
-    status = 1;
-    return;
-  }
-  const int f = i;
-  int sign = 1;
-  if (s[i - 1] == '-' || s[i - 1] == '+') {
-    if (s[i - 1] == '-') sign = -1;
-    ++i;
-    if (i > n) {
-      status = f;
-      return;
-    }
-    while (i <= n && s[i - 1] == ' ') ++i;
-    if (i > n) {
-      status = f;
-      return;
-    }
-  }
-  bool read_any = false;
-  while (i <= n && s[i - 1] == '0') {
-    ++i;
-    read_any = true;
-  }
-  if (i > n) {
-    status = 0;
-    return;
-  }
-  const int largest = IMACH(5);
-  while (i <= n && s[i - 1] >= '0' && s[i - 1] <= '9') {
-    const int d = s[i - 1] - '0';
-    // Taking d must keep the value within the largest integer.
-    if ((largest - d) / 10 < value) {
-      status = -2;
-      return;
-    }
-    value = 10 * value + d;
-    read_any = true;
-    ++i;
-  }
-  if (i > n) {
-    value *= sign;
-    status = 0;
-  } else if (read_any) {
-    value *= sign;
-    status = i;
-  } else {
-    status = f;
-  }
 }
 
 void compose_message(const char* msg, int length) {

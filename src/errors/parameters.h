@@ -4,7 +4,7 @@
 #ifndef CXFUN_ERRORS_PARAMETERS_H
 #define CXFUN_ERRORS_PARAMETERS_H
 
-#include "machine/complex_value.h"
+#include "runtime/complex_value.h"
 
 namespace cxfun {
 
@@ -22,9 +22,6 @@ void ERPUTL(int index, const char* text, int length);
 
 // Stores z as "(re,im)", each part with 16 significant digits, as Z<index>.
 void ERPUTZ(int index, const Complex& z);
-
-// Reads an optionally signed decimal integer at the start of s(1:n).
-void TXRDIN(const char* s, int n, int& value, int& status);
 
 // Composes msg(1:length) into the recorded message: ".  " first, then the
 // text with every placeholder that has a stored value replaced by it.

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "errors/error_state.h"
-#include "errors/text.h"
+#include "text/text.h"
 #include "machine/machine.h"
 #include "runtime/units.h"
 

@@ -1,31 +1,28 @@
 // The six inverse-function entry points: each reads the host's two numbers,
-// clears its outputs, composes z, calls one numerical routine and delivers
-// the result, real part first. Nothing numerical happens here.
+// clears its outputs, composes z, calls one numerical routine and writes its
+// result, real part first. Nothing numerical happens here.
 #include "complex/complex_routines.h"
 #include "cxfun.h"
+#include "exports/frame.h"
 
 namespace cxfun {
 namespace {
 
 using Routine = void (*)(Complex&, const Complex&);
 
+// Reads both inputs, clears the outputs, calls the routine on the composed
+// argument and writes its result.
 template <Routine routine>
-void deliver(const double* a, const double* b, double* re, double* im) {
-  // Both inputs are read before anything is written, so a host that places
-  // an output at an input's address gets the function of the input it gave.
-  const double av = *a;
-  const double bv = *b;
+void call_routine(const double* a, const double* b, double* re, double* im) {
+  using namespace frame;
+  const double av = load(a);
+  const double bv = load(b);
   // The outputs hold +0 while the routine runs (a process that ends inside
   // it leaves them so).
-  *re = 0.0;
-  *im = 0.0;
-  // An infinite or NaN b makes the real part NaN (b * 0), and b = -0 becomes
-  // +0 (-0 + 0).
-  const Complex z{(av * 1.0) + (bv * 0.0), (bv * 1.0) + (0.0 * 1.0)};
+  write({0.0, 0.0}, re, im);
   Complex w;
-  routine(w, z);
-  *re = w.re;
-  *im = w.im;
+  routine(w, compose(av, bv));
+  write(w, re, im);
 }
 
 }  // namespace
@@ -34,27 +31,27 @@ void deliver(const double* a, const double* b, double* re, double* im) {
 extern "C" {
 
 CXFUN_API void CXFUN_CALL cxfun_acos(const double* a, const double* b, double* re, double* im) {
-  cxfun::deliver<cxfun::ZACOS>(a, b, re, im);
+  cxfun::call_routine<cxfun::ZACOS>(a, b, re, im);
 }
 
 CXFUN_API void CXFUN_CALL cxfun_acosh(const double* a, const double* b, double* re, double* im) {
-  cxfun::deliver<cxfun::ZACOSH>(a, b, re, im);
+  cxfun::call_routine<cxfun::ZACOSH>(a, b, re, im);
 }
 
 CXFUN_API void CXFUN_CALL cxfun_asin(const double* a, const double* b, double* re, double* im) {
-  cxfun::deliver<cxfun::ZASIN>(a, b, re, im);
+  cxfun::call_routine<cxfun::ZASIN>(a, b, re, im);
 }
 
 CXFUN_API void CXFUN_CALL cxfun_asinh(const double* a, const double* b, double* re, double* im) {
-  cxfun::deliver<cxfun::ZASINH>(a, b, re, im);
+  cxfun::call_routine<cxfun::ZASINH>(a, b, re, im);
 }
 
 CXFUN_API void CXFUN_CALL cxfun_atan(const double* a, const double* b, double* re, double* im) {
-  cxfun::deliver<cxfun::ZATAN>(a, b, re, im);
+  cxfun::call_routine<cxfun::ZATAN>(a, b, re, im);
 }
 
 CXFUN_API void CXFUN_CALL cxfun_atanh(const double* a, const double* b, double* re, double* im) {
-  cxfun::deliver<cxfun::ZATANH>(a, b, re, im);
+  cxfun::call_routine<cxfun::ZATANH>(a, b, re, im);
 }
 
 }  // extern "C"

@@ -1,4 +1,7 @@
-// Machine constants looked up by index, and the table of standard unit numbers.
+// Machine constants looked up by index, and the table of standard unit numbers:
+// data and lookups. IMACH and UMACH report a bad index themselves (a fixed
+// terminal message and the end of the process); DMACH reports it through the
+// error layer, which lives above this one.
 #ifndef CXFUN_MACHINE_MACHINE_H
 #define CXFUN_MACHINE_MACHINE_H
 
@@ -14,10 +17,10 @@ int IMACH(int n);
 // terminal-error message to the error output unit and ends the process.
 void UMACH(int n, int& unit);
 
-// Double characteristics 1..8, stored as bit patterns: smallest normal,
-// largest finite, 2^-53, 2^-52, log10(2), quiet NaN, +infinity, -infinity.
-// Any other index is a terminal error reported through the error layer.
-double DMACH(int n);
+// Double characteristic n, 1 <= n <= 8, stored as a bit pattern: smallest
+// normal, largest finite, 2^-53, 2^-52, log10(2), quiet NaN, +infinity,
+// -infinity. DMACH (errors/dmach.h) is the checked lookup for any index.
+double machine_double(int n);
 
 }  // namespace cxfun
 

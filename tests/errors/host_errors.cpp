@@ -26,6 +26,7 @@
 #include "errors/parameters.h"
 #include "errors/routine_stack.h"
 #include "machine/machine.h"
+#include "errors/dmach.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <bit>
 
 #include "machine/machine.h"
+#include "errors/dmach.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/machine.h"
+#include "errors/dmach.h"
 #include "process_runner.h"
 
 namespace cxfun {

@@ -5,7 +5,7 @@
 
 #include <mpc.h>
 
-#include "machine/complex_value.h"
+#include "runtime/complex_value.h"
 
 namespace cxfun::reference {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/complex_value.h"
+#include "runtime/complex_value.h"
 
 namespace cxfun::sampling {
 

@@ -31,7 +31,7 @@
 #include <cstring>
 #include <vector>
 
-#include "exports/platform_complex.h"
+#include "complex/direct.h"
 #include "runtime/double_double.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
@@ -208,7 +208,7 @@ void check_log(double x, const char* family, Reference& ref, Tally& tally, bool 
     mpfr_add_d(ref.t, ref.t, divisor.lo, MPFR_RNDN);
     mpfr_d_div(ref.exact, n, ref.t, MPFR_RNDN);  // 256 bits: n / d is never that close to a midpoint
     const double want_q = mpfr_get_d(ref.exact, MPFR_RNDN);
-    const double got_q = cxfun::platform::quotient_rounded_once(n, divisor);
+    const double got_q = cxfun::direct::quotient_rounded_once(n, divisor);
     ++tally.checked_quotients;
     if (!same(got_q, want_q)) tally.report_difference("quotient", b, n, got_q, want_q);
   }

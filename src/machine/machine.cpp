@@ -1,4 +1,6 @@
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 
 #include "machine/machine.h"
@@ -7,6 +9,18 @@
 
 namespace cxfun {
 namespace {
+
+// Stored bit patterns, not values computed at run time.
+constexpr std::uint64_t kDoubleTable[8] = {
+    0x0010000000000000,  // 2^-1022, smallest positive normalised double
+    0x7FEFFFFFFFFFFFFF,  // largest finite double
+    0x3CA0000000000000,  // 2^-53, smallest relative spacing
+    0x3CB0000000000000,  // 2^-52, largest relative spacing
+    0x3FD34413509F79FF,  // log10(2), correctly rounded
+    0x7FF8000000000000,  // quiet NaN: no value yet
+    0x7FF0000000000000,  // +infinity
+    0xFFF0000000000000,  // -infinity
+};
 
 constexpr int kIntegerTable[12] = {32, 4, 2, 31, 2147483647, 2, 24, -125, 128, 53, -1021, 1024};
 
@@ -44,6 +58,8 @@ void write_bad_index(int unit, const char* first, const char* second, const char
 }
 
 }  // namespace
+
+double machine_double(int n) { return std::bit_cast<double>(kDoubleTable[n - 1]); }
 
 int IMACH(int n) {
   if (n >= 1 && n <= 12) return kIntegerTable[n - 1];

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "errors/text.h"
+#include "text/text.h"
 
 namespace cxfun {
 namespace {
@@ -257,6 +257,31 @@ TEST(TextTest, IntegerFieldTable) {
     TXIFMT(c.value, field.bytes, c.width, status);
     EXPECT_EQ(field.str(), padded(c.expected)) << c.why;
     EXPECT_EQ(status, c.status) << c.why;
+  }
+}
+
+TEST(TextTest, ReadIntegerTable) {
+  const struct {
+    const char* s;
+    int n;
+    int value, status;
+  } cases[] = {
+      {"42", 2, 42, 0},         {"  -17", 5, -17, 0},     {"+ 5", 3, 5, 0},
+      {"007", 3, 7, 0},         {"12 ", 3, 12, 3},        {"0x", 2, 0, 2},
+      {"x", 1, 0, 1},           {"-", 1, 0, 1},           {" ", 1, 0, 1},
+      {"2%50", 4, 2, 2},        {"123%", 4, 123, 4},      {"2147483648", 10, 214748364, -2},
+      {"2147483647", 10, 2147483647, 0},                  {"-2147483647", 11, -2147483647, 0},
+      {"0000000000002147483647", 22, 2147483647, 0},      {"99999999999", 11, 999999999, -2},
+      {"", 0, 0, -1},           {"5", -4, 0, -1},         {"  +  ", 5, 0, 3},
+      {"+x", 2, 0, 1},          {"- 0x", 4, 0, 4},        {"000", 3, 0, 0},
+      {"-0", 2, 0, 0},          {"42", 1, 4, 0},          {"  7%", 4, 7, 4},
+  };
+  for (const auto& c : cases) {
+    int value = 99;
+    int status = 99;
+    TXRDIN(c.s, c.n, value, status);
+    EXPECT_EQ(value, c.value) << "'" << c.s << "' " << c.n;
+    EXPECT_EQ(status, c.status) << "'" << c.s << "' " << c.n;
   }
 }
 

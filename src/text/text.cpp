@@ -1,10 +1,11 @@
 // Text primitives of the error layer. Every position, length and capacity is
 // an explicit argument; a routine touches only positions that its arguments
 // prove to exist, so any argument values are safe to pass.
-#include "errors/text.h"
+#include "text/text.h"
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace cxfun {
 
@@ -148,6 +149,65 @@ int TXFNDI(const char* s, int ns, const char* k, int nk) {
     if (nk == 1 || TXCMPI(s + i, nk - 1, k + 1, nk - 1) == 0) return i;
   }
   return 0;
+}
+
+void TXRDIN(const char* s, int n, int& value, int& status) {
+  value = 0;
+  if (n <= 0) {
+    status = -1;
+    return;
+  }
+  int i = 1;
+  while (i <= n && s[i - 1] == ' ') ++i;
+  if (i > n) {
+    status = 1;
+    return;
+  }
+  const int f = i;
+  int sign = 1;
+  if (s[i - 1] == '-' || s[i - 1] == '+') {
+    if (s[i - 1] == '-') sign = -1;
+    ++i;
+    if (i > n) {
+      status = f;
+      return;
+    }
+    while (i <= n && s[i - 1] == ' ') ++i;
+    if (i > n) {
+      status = f;
+      return;
+    }
+  }
+  bool read_any = false;
+  while (i <= n && s[i - 1] == '0') {
+    ++i;
+    read_any = true;
+  }
+  if (i > n) {
+    status = 0;
+    return;
+  }
+  const int largest = std::numeric_limits<int>::max();  // IMACH(5)
+  while (i <= n && s[i - 1] >= '0' && s[i - 1] <= '9') {
+    const int d = s[i - 1] - '0';
+    // Taking d must keep the value within the largest integer.
+    if ((largest - d) / 10 < value) {
+      status = -2;
+      return;
+    }
+    value = 10 * value + d;
+    read_any = true;
+    ++i;
+  }
+  if (i > n) {
+    value *= sign;
+    status = 0;
+  } else if (read_any) {
+    value *= sign;
+    status = i;
+  } else {
+    status = f;
+  }
 }
 
 }  // namespace cxfun

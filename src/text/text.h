@@ -2,8 +2,8 @@
 // count from 1: a text argument points at its position 1. No routine looks
 // for a terminator; every length, position and capacity is an explicit
 // argument, and unused positions hold blanks.
-#ifndef CXFUN_ERRORS_TEXT_H
-#define CXFUN_ERRORS_TEXT_H
+#ifndef CXFUN_TEXT_TEXT_H
+#define CXFUN_TEXT_TEXT_H
 
 namespace cxfun {
 
@@ -40,6 +40,14 @@ void TXIFMT(int value, char* dst, int width, int& status);
 // Position of the first occurrence of k(1:nk) in s(1:ns) without regard to
 // the case of ASCII letters; 0 if none.
 int TXFNDI(const char* s, int ns, const char* k, int nk);
+
+// Reads an optionally signed decimal integer at the start of s(1:n); leading
+// blanks, and blanks after the sign, are skipped. status: 0 when the digits
+// run to the end of the text; the position of the first character after
+// them; the position of the first nonblank character when no digit follows
+// it; 1 for a blank text; -1 for n <= 0; -2 for a number beyond the largest
+// integer (IMACH(5)).
+void TXRDIN(const char* s, int n, int& value, int& status);
 
 }  // namespace cxfun
 

@@ -1,0 +1,52 @@
+// The four direct functions: square root, natural logarithm, logarithm to a
+// real base, and the logarithm of one real to another, and the complex
+// logarithm, square root and division they are built from. Each is written
+// out operation by operation in plain double arithmetic, so that special
+// values, signs of zero and last bits come out the same at every
+// optimisation level and on every platform. They report nothing: infinities
+// and NaN pass through silently, and the only way to end the process is a
+// base without a real logarithm in cxfun_log.
+#ifndef CXFUN_COMPLEX_DIRECT_H
+#define CXFUN_COMPLEX_DIRECT_H
+
+#include "runtime/complex_value.h"
+#include "runtime/real_log.h"
+
+namespace cxfun::direct {
+
+// Modulus of (x, y): the larger part times sqrt(1 + r*r), r the ratio of the
+// smaller to the larger. A zero or NaN part is skipped, so m is the other
+// part's magnitude; two infinite parts give NaN. May overflow to +inf.
+double modulus(double x, double y);
+
+// Principal natural logarithm: (ln |z|, atan2(im, re)).
+Complex principal_log(const Complex& z);
+
+// Principal square root; its real part is never negative for a numeric z.
+Complex principal_sqrt(const Complex& z);
+
+// The quotient n / d, formed with the reciprocal of the divisor's scaled norm.
+Complex quotient(const Complex& n, const Complex& d);
+
+// The double nearest to n / d (ties to even), where d is a logarithm held
+// with its 64-bit significand as a pair of doubles: the quotient is rounded
+// once, from the exact quotient. A NaN n gives n quieted; a NaN that the
+// division creates (0 / 0, inf / inf) is 0xfff8000000000000.
+double quotient_rounded_once(double n, const RealLog64& d);
+
+// The results of the four entry points for their composed arguments.
+// `input_nan` says whether one of the host's numbers was a NaN: a NaN that
+// the arithmetic creates from numbers is written as 0xfff8000000000000, the
+// NaN an invalid operation gives on x86, so that it has these bits on every
+// platform; a NaN carried through from an input is kept as it comes.
+Complex sqrt_result(const Complex& z, bool input_nan);
+Complex ln_result(const Complex& z, bool input_nan);
+// ln z / ln base. ln z is formed first: a base without a logarithm ends the
+// process only after it.
+Complex log_result(const Complex& z, double base, bool input_nan);
+// ln x / ln base for the reals composed as complex numbers.
+Complex cdlog_result(const Complex& x, const Complex& base, bool input_nan);
+
+}  // namespace cxfun::direct
+
+#endif

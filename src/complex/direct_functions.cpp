@@ -1,0 +1,72 @@
+// The four direct functions from the complex logarithm, root and division,
+// with the one rule for the NaNs they write, and the per-thread logarithm of
+// the last base that cxfun_log was given.
+#include <bit>
+#include <cstdint>
+
+#include "complex/direct.h"
+#include "runtime/checked_math.h"
+#include "runtime/double_double.h"
+
+namespace cxfun::direct {
+namespace {
+
+// The last base this thread took the logarithm of, and that logarithm with
+// its 64-bit significand. A host that takes many logarithms to one base pays
+// for the base's logarithm (the accurate path of the real logarithm, about
+// 2^-140, and its rounding to 64 bits) once. The kept value is the one the
+// checked logarithm gives for exactly these bits, so no result can tell it
+// from a fresh one. A base without a logarithm ends the process before
+// anything is kept. This is the only state the direct functions keep.
+struct BaseLogarithm {
+  std::uint64_t base_bits;
+  bool filled;
+  RealLog64 divisor;
+};
+
+#if defined(__ELF__)
+// Initial-exec: a plain thread-pointer access, no call; 32 bytes of the
+// static TLS that the loader keeps for libraries opened later.
+[[gnu::tls_model("initial-exec")]]
+#endif
+thread_local BaseLogarithm t_last_base{0, false, {0.0, 0.0}};
+
+RealLog64 base_logarithm(double base) {
+  BaseLogarithm& last = t_last_base;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(base);
+  if (last.filled && last.base_bits == bits) return last.divisor;
+  const RealLog64 divisor = checked_log_64(base);
+  last = {bits, true, divisor};
+  return divisor;
+}
+
+double settle(double v, bool input_nan) { return v != v && !input_nan ? real::default_nan() : v; }
+
+Complex settle(const Complex& w, bool input_nan) {
+  return {settle(w.re, input_nan), settle(w.im, input_nan)};
+}
+
+}  // namespace
+
+Complex sqrt_result(const Complex& z, bool input_nan) {
+  return settle(principal_sqrt(z), input_nan);
+}
+
+Complex ln_result(const Complex& z, bool input_nan) { return settle(principal_log(z), input_nan); }
+
+Complex log_result(const Complex& z, double base, bool input_nan) {
+  Complex l = principal_log(z);
+  // ln z is complete in memory before the base is touched.
+  asm volatile("" : "+m"(l)::"memory");
+  // The divisor keeps its 64-bit significand; each part is rounded once.
+  const RealLog64 d = base_logarithm(base);
+  return settle(Complex{quotient_rounded_once(l.re, d), quotient_rounded_once(l.im, d)}, input_nan);
+}
+
+Complex cdlog_result(const Complex& x, const Complex& base, bool input_nan) {
+  const Complex p = principal_log(x);
+  const Complex q = principal_log(base);
+  return settle(quotient(p, q), input_nan);
+}
+
+}  // namespace cxfun::direct

@@ -1,0 +1,106 @@
+// Complex and real division for the direct entry points.
+//
+//   quotient:  (u + iv) / (c + id) through the reciprocal t of c + d*r, with
+//              r the ratio of the smaller to the larger of |c|, |d|. Every
+//              step rounds to double in this order; the operand order shows
+//              in the last bit (ln 8 / ln 2 comes out as 2.9999999999999996
+//              through the reciprocal).
+//
+// The quotient by a logarithm with a 64-bit significand (cxfun_log's
+// divisor d = dh + dl): q0 = n / dh and the exact remainder n - q0 dh give
+// q0 + q1 within about 2^-104 of n / d, which decides the rounding unless it
+// lies within 2^-98 of a midpoint of doubles. Then a triple-double division
+// (error about 2^-140) decides: n / d lies at least 2^-117 (relative) from
+// every midpoint, since n - mid * d is a nonzero multiple of
+// ulp(mid) ulp(d) / 2 (a midpoint has 54 bits, d 64, and n / mid is never a
+// dyadic number: mid's odd part has 54 bits, n's at most 53).
+#include <cfloat>
+#include <cmath>
+
+#include "complex/direct.h"
+#include "runtime/double_double.h"
+#include "runtime/round_twice.h"
+
+namespace cxfun::direct {
+
+Complex quotient(const Complex& n, const Complex& d) {
+  const double u = n.re;
+  const double v = n.im;
+  const double c = d.re;
+  const double e = d.im;  // the divisor's imaginary part
+  if (std::fabs(c) > std::fabs(e)) {
+    const double r = e / c;
+    const double t = 1.0 / (c + e * r);
+    return {(u + v * r) * t, (v - u * r) * t};
+  }
+  // Also when |c| or |e| is NaN.
+  const double r = c / e;
+  const double t = 1.0 / (c * r + e);
+  return {(u * r + v) * t, (v * r - u) * t};
+}
+
+namespace {
+
+// The quotient by way of n and d scaled into [1, 2): a zero, infinite, NaN,
+// very small or very large n, and every case the double-double quotient
+// leaves open.
+double quotient_scaled(double n, const RealLog64& d) {
+  using namespace real;
+  const double an = std::fabs(n);
+  const double ad = std::fabs(d.hi);
+  if (!(an <= DBL_MAX) || an == 0.0 || !(ad <= DBL_MAX) || ad == 0.0) {
+    // Zeros, infinities and NaN by IEEE rules (d.lo is 0 here).
+    const double q = n / d.hi;
+    return q != q && n == n ? default_nan() : q;
+  }
+  // Every product and remainder below is exact at this scale.
+  const int kn = -exponent_of(n);
+  const int kd = -exponent_of(d.hi);
+  const double ns = times_power_of_two(n, kn);
+  const double dh = times_power_of_two(d.hi, kd);
+  const double dl = times_power_of_two(d.lo, kd);
+  const int scale = kd - kn;
+  const double q0 = ns / dh;
+  double p, p_err;
+  two_prod(q0, dh, p, p_err);
+  const double r = (ns - p) - p_err;  // exact: the remainder of a rounded quotient
+  const double q1 = (r - q0 * dl) / dh;
+  double hi, lo;
+  fast_two_sum(q0, q1, hi, lo);
+  double result;
+  // hi lies in [1/2, 2]: within these scales the result is a normal double.
+  if (scale >= -1020 && scale <= 1020 && round_once_fast(hi, lo, 0x1p-98 * std::fabs(hi), result)) {
+    return times_power_of_two(result, scale);
+  }
+  const Triple q = div(Triple{ns, 0.0, 0.0}, Triple{dh, dl, 0.0});
+  double a, b;
+  two_sum(q.h, q.m, a, b);
+  return round_once_exact(a, b, q.l, scale);
+}
+
+}  // namespace
+
+double quotient_rounded_once(double n, const RealLog64& d) {
+  using namespace real;
+  const double an = std::fabs(n);
+  const double ad = std::fabs(d.hi);
+  // Within these ranges the exact products below neither overflow nor lose
+  // bits to underflow, and the quotient is a normal double; d is a
+  // logarithm of a double, at least 2^-53 and at most 745 where it is finite
+  // and nonzero.
+  if (an >= 0x1p-900 && an <= 0x1p900 && ad >= 0x1p-60 && ad <= 0x1p12) [[likely]] {
+    const double q0 = n / d.hi;
+    double p, p_err;
+    two_prod(q0, d.hi, p, p_err);
+    const double r = (n - p) - p_err;  // exact: the remainder of a rounded quotient
+    const double q1 = (r - q0 * d.lo) / d.hi;
+    double hi, lo, result;
+    fast_two_sum(q0, q1, hi, lo);
+    if (round_once_fast(hi, lo, 0x1p-98 * std::fabs(hi), result)) [[likely]] {
+      return result;
+    }
+  }
+  return quotient_scaled(n, d);
+}
+
+}  // namespace cxfun::direct

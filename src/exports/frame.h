@@ -1,0 +1,55 @@
+// What every entry point does around its one call: read the host's numbers,
+// compose the complex argument, and write the result, real part first.
+//
+// Inputs are read in the order of the parameters, and outputs written real
+// part first. The accesses go through volatile so that this order is the
+// order in memory, whatever the optimiser does; every input is read before
+// any output is written, so a host that places an output at an input's
+// address gets the function of the input it gave.
+#ifndef CXFUN_EXPORTS_FRAME_H
+#define CXFUN_EXPORTS_FRAME_H
+
+#include "runtime/complex_value.h"
+
+namespace cxfun::frame {
+
+inline double load(const double* from) { return *static_cast<const volatile double*>(from); }
+
+inline void store(double* to, double value) { *static_cast<volatile double*>(to) = value; }
+
+inline void write(const Complex& w, double* re, double* im) {
+  store(re, w.re);
+  store(im, w.im);
+}
+
+// Hides a constant's value from the optimiser, so that every product and sum
+// of the compositions below is really formed in double arithmetic. Without
+// it the compiler may fold x * 1 into x, which it is allowed to do because
+// the two differ only for a signalling NaN: such an input would then reach
+// the routines unquieted.
+inline double opaque(double value) {
+  asm("" : "+m"(value));
+  return value;
+}
+
+// z = ((a * 1) + (b * 0), (b * 1) + (0 * 1)). The cross term makes the real
+// part NaN when b is infinite or NaN, and the added zero turns an imaginary
+// -0 into +0, so a real argument lies on the upper side of the cut.
+inline Complex compose(double a, double b) {
+  const double one = opaque(1.0);
+  const double zero = opaque(0.0);
+  return {(a * one) + (b * zero), (b * one) + (zero * one)};
+}
+
+// A real x as the complex (x * 1, 0 * 1): infinities stay, and -0 stays -0.
+inline Complex compose_real(double x) {
+  const double one = opaque(1.0);
+  const double zero = opaque(0.0);
+  return {x * one, zero * one};
+}
+
+inline bool either_nan(double x, double y) { return x != x || y != y; }
+
+}  // namespace cxfun::frame
+
+#endif
