@@ -113,7 +113,7 @@ std::string composed(const std::string& argument, const StoreModel& store) {
 }
 
 void check_store(const StoreModel& store, const char* operation) {
-  const ErrorState& s = error_state();
+  const ErrorState& s = ensure_error_state();
   check(
       s.param_end == store.param_end(), operation,
       "param_end " + std::to_string(s.param_end) + ", model " + std::to_string(store.param_end()));
@@ -196,7 +196,7 @@ void run_input(InputReader& in) {
         std::string("%(") + kinds[in.byte() % 7] + static_cast<char>('0' + in.byte() % 10) + ")");
   }
 
-  ErrorState before = error_state();
+  ErrorState before = ensure_error_state();
   const int depth = static_cast<int>(stack.size());
   Level& top = stack.back();
   const bool illegal = type < -1 || type > 7;
@@ -222,10 +222,10 @@ void run_input(InputReader& in) {
   check(outcome.ended == illegal, "only an illegal type ends the process", what);
   if (outcome.ended) check(outcome.end.status == kStopStatus, "an illegal type is a stop", what);
   if (!illegal) {
-    check(std::string(error_state().message, expected.size()) == expected, "composed message",
+    check(std::string(ensure_error_state().message, expected.size()) == expected, "composed message",
           what + "\nexpected: " + expected);
-    check(error_state().message_length == 0, "a printed message is consumed", what);
-    check(error_state().param_end == 1, "the store is emptied", what);
+    check(ensure_error_state().message_length == 0, "a printed message is consumed", what);
+    check(ensure_error_state().param_end == 1, "the store is emptied", what);
   }
   if (expected.empty()) {
     check(printed.empty(), "nothing to print", what + "\n" + printed);
@@ -235,7 +235,7 @@ void run_input(InputReader& in) {
 
   // Nothing outside the message, the switches of the top level and the
   // store's end may change.
-  const ErrorState& after = error_state();
+  const ErrorState& after = ensure_error_state();
   check(std::memcmp(before.routine_name, after.routine_name, sizeof before.routine_name) == 0 &&
             std::memcmp(before.param_store, after.param_store, sizeof before.param_store) == 0 &&
             std::memcmp(before.user_called, after.user_called, sizeof before.user_called) == 0 &&

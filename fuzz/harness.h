@@ -75,7 +75,7 @@ inline int g_output_fd = -1;
 
 inline void set_up_harness() {
   ERINIT();
-  g_fresh_state = error_state();
+  g_fresh_state = ensure_error_state();
 
   char path[] = "/tmp/cxfun-fuzz-stdout-XXXXXX";
   const int fd = mkstemp(path);
@@ -87,7 +87,7 @@ inline void set_up_harness() {
   g_output_fd = fd;
 }
 
-inline void restore_fresh_state() { error_state() = g_fresh_state; }
+inline void restore_fresh_state() { ensure_error_state() = g_fresh_state; }
 
 inline std::string printed_bytes() {
   std::fflush(stdout);

@@ -7,7 +7,7 @@
 //                  summed from the highest term down;
 //   A > 0.1        asin z = pi/2 - i ln G with G = z + sqrt(z-1) sqrt(z+1),
 //                  folded into the strip |Re| <= pi/2.
-// N and t follow from the machine precision and are computed once.
+// N and t follow from the machine precision (constants.h).
 //
 // The logarithmic method works on z' with Re z' >= 0 and Im z' >= 0 (asin is
 // odd, and commutes with conjugation off its cuts), where G is the large root
@@ -21,8 +21,9 @@
 #include <utility>
 
 #include "complex/complex_routines.h"
+#include "complex/constants.h"
+#include "complex/series.h"
 #include "errors/routine_stack.h"
-#include "errors/dmach.h"
 #include "runtime/checked_math.h"
 
 namespace cxfun {
@@ -31,68 +32,6 @@ namespace {
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kPi = 3.141592653589793;
 constexpr double kLn4 = 1.3862943611198906;
-// The number of series terms the machine constants give (N below).
-constexpr int kSeriesTerms = 16;
-
-struct ArcsineConstants {
-  int n;     // number of series terms
-  double t;  // below t the argument is its own arcsine
-};
-
-// Filled once, completely, before any call can read it.
-const ArcsineConstants& arcsine_constants() {
-  static const ArcsineConstants constants = [] {
-    ArcsineConstants c;
-    // 0.4343 * ln v is about log10 v: the number of decimal digits, plus one.
-    c.n = static_cast<int>(1.0 - 0.4343 * checked_log(DMACH(3)));
-    c.t = checked_sqrt(6.0 * DMACH(3));
-    return c;
-  }();
-  return constants;
-}
-
-// One pass of S = W * K * S / (K + 1) + 1/K. The products are written in
-// the order of that recurrence; they are not to be regrouped.
-[[gnu::always_inline]] inline void arcsine_pass(const Complex& w, Complex& s, double k) {
-  const double p = k * s.re;
-  const double q = k * s.im;
-  const double h_re = w.re * p - w.im * q;
-  const double h_im = w.re * q + w.im * p;
-  s = {h_re / (k + 1.0) + 1.0 / k, h_im / (k + 1.0)};
-}
-
-// The passes for K = 2N-1, 2N-3, ..., 1 with N fixed when compiled: every K
-// is then a constant, 1/K is worked out by the compiler, and a division by
-// K + 1 where that is a power of two becomes the multiplication that gives
-// the same double. The passes are a chain in which each waits for the one
-// before, so these are the steps that set the series' time.
-template <int... Pass>
-Complex arcsine_sum_fixed(const Complex& w, std::integer_sequence<int, Pass...>) {
-  constexpr int n = sizeof...(Pass);
-  Complex s{0.0, 0.0};
-  (arcsine_pass(w, s, static_cast<double>(2 * (n - Pass) - 1)), ...);
-  return s;
-}
-
-// z * S(z^2) with S summed from the highest term down, N terms.
-Complex arcsine_series(const Complex& z, int n) {
-  const double x = z.re;
-  const double y = z.im;
-  const Complex w{x * x - y * y, x * y + y * x};
-  Complex s;
-  if (n == kSeriesTerms) {
-    s = arcsine_sum_fixed(w, std::make_integer_sequence<int, kSeriesTerms>{});
-  } else {
-    s = {0.0, 0.0};
-    double k = static_cast<double>(2 * n - 1);
-    for (int pass = 0; pass < n; ++pass) {
-      arcsine_pass(w, s, k);
-      k = k - 2.0;
-    }
-  }
-  return {x * s.re - y * s.im, x * s.im + y * s.re};
-}
-
 // G = V * U + z' with U = sqrt(z' + 1) (taken in the upper half plane) and
 // V = sqrt(z' - 1); the argument is scaled by `scale` (1 or 1/4, exact).
 [[gnu::always_inline]] inline Complex large_root(const Complex& zp, double scale) {
@@ -141,7 +80,6 @@ Complex arcsine_log(const Complex& zp) {
 
 void ZASIN(Complex& result, const Complex& z) {
   RoutineScope scope("ZASIN ");
-  const ArcsineConstants& c = arcsine_constants();
   // The modulus only chooses the method. Where both parts are numbers no
   // larger than 2^1000 and one exceeds 0.1 in magnitude, ZA1S would return at
   // least the larger part (M, or M times a root that is at least 1), so the
@@ -170,10 +108,10 @@ void ZASIN(Complex& result, const Complex& z) {
     w = arcsine_log(zp);
     if (mirror) w.im = -w.im;
     if (fold) w = {-w.re, -w.im};
-  } else if (a < c.t) {
+  } else if (a < constants::kArcsineIdentity) {
     w = z;
   } else {
-    w = arcsine_series(z, c.n);
+    w = series::arcsine(z);
   }
   result = w;
 }

@@ -10,7 +10,7 @@
 //                  with |z +- i|^2 = (R^2 +- 2y) + 1.
 // Within 2^-26 of |z| = 1 the singular points +i and -i are checked: a warning
 // when z^2 is within 2^-26 of -1, a terminal error when z practically is +i or
-// -i. The thresholds and N are derived once from the machine precision.
+// -i. The thresholds and N follow from the machine precision (constants.h).
 //
 // Near +i and -i the three quantities 1 - R^2 and (R^2 +- 2y) + 1 cancel. Where
 // one of them comes out below 1/2 in magnitude it is formed again from x and y
@@ -18,69 +18,26 @@
 #include <cmath>
 
 #include "complex/complex_routines.h"
+#include "complex/constants.h"
+#include "complex/series.h"
 #include "errors/parameters.h"
 #include "errors/routine_stack.h"
 #include "errors/dmach.h"
 #include "runtime/checked_math.h"
+#include "runtime/double_double.h"
 
 namespace cxfun {
 namespace {
 
+using namespace constants;
+
 constexpr double kHalfPi = 1.5707963267948966;
-
-struct ArctangentConstants {
-  int n;     // series length
-  double b;  // the band around |z| = 1, and the bound for |1 + z^2|
-  double s;  // below s the argument is its own arctangent
-  double h;  // above h the result is +-pi/2
-  double m;  // the margin around +i and -i
-};
-
-// Filled once, completely, before any call can read it.
-const ArctangentConstants& arctangent_constants() {
-  static const ArctangentConstants constants = [] {
-    ArctangentConstants c;
-    c.n = static_cast<int>(1.0 - 0.4343 * checked_log(DMACH(3)));
-    c.b = checked_sqrt(DMACH(4));
-    c.s = checked_sqrt(3.0 * DMACH(3));
-    c.h = 1.0 / DMACH(3);
-    c.m = 10.0 * DMACH(4);
-    return c;
-  }();
-  return constants;
-}
 
 constexpr char kWarningMessage[] =
     "The result is accurate to less than one half precision because Z**2 is too close to a -1.0 .";
-static_assert(sizeof(kWarningMessage) - 1 == 92);
 constexpr char kSingularMessage[] =
     "Z = %(Z1) is so close to +i or -i that all precision is lost because DATAN is nearly "
     "singular.";
-static_assert(sizeof(kSingularMessage) - 1 == 94);
-
-// z * sum (-W)^k / (2k+1) as S = 1/d - W * S for d = 2N-1, 2N-3, ..., 1.
-Complex arctangent_series(double x, double y, int n) {
-  const double a = x * x - y * y;
-  const double b = x * y + y * x;
-  double s_re = 0.0;
-  double s_im = 0.0;
-  double d = static_cast<double>(2 * n - 1);
-  for (int pass = 0; pass < n; ++pass) {
-    const double re = 1.0 / d - (a * s_re - b * s_im);
-    const double im = -(a * s_im + b * s_re);
-    s_re = re;
-    s_im = im;
-    d = d - 2.0;
-  }
-  return {x * s_re - y * s_im, x * s_im + y * s_re};
-}
-
-// a + b = s + e exactly.
-void two_sum(double a, double b, double& s, double& e) {
-  s = a + b;
-  const double bv = s - a;
-  e = (a - (s - bv)) + (b - bv);
-}
 
 // 1 - x^2 - y^2 to within about an ulp: the squares split exactly into a
 // double and its rounding error, and the sum is carried with its error.
@@ -90,8 +47,8 @@ double one_minus_square_sum(double x, double y) {
   const double yy = y * y;
   const double yy_err = std::fma(y, y, -yy);
   double s1, e1, s2, e2;
-  two_sum(1.0, -xx, s1, e1);
-  two_sum(s1, -yy, s2, e2);
+  real::two_sum(1.0, -xx, s1, e1);
+  real::two_sum(s1, -yy, s2, e2);
   return s2 + (((e1 + e2) - xx_err) - yy_err);
 }
 
@@ -100,18 +57,17 @@ double one_minus_square_sum(double x, double y) {
 void ZATAN(Complex& result, const Complex& z) {
   RoutineScope scope("ZATAN ");
   Complex w;
-  const ArctangentConstants& c = arctangent_constants();
   const double x = z.re;
   const double y = z.im;
   const double r = ZA1S(z);
 
   if (!(r > 0.1)) {
     // The series radius; a NaN modulus would be copied through here.
-    w = !(r >= c.s) ? z : arctangent_series(x, y, c.n);
+    w = !(r >= kArctangentIdentity) ? z : series::arctangent(z);
     result = w;
     return;
   }
-  if (r > c.h) {
+  if (r > kArctangentHuge) {
     w = {x >= 0.0 ? kHalfPi : -kHalfPi, 0.0};
     result = w;
     return;
@@ -121,15 +77,15 @@ void ZATAN(Complex& result, const Complex& z) {
   const double two_y = y * 2.0;
   double plus = (r2 + two_y) + 1.0;   // |z + i|^2
   double minus = (r2 - two_y) + 1.0;  // |z - i|^2
-  if (std::fabs(r2 - 1.0) <= c.b) {
+  if (std::fabs(r2 - 1.0) <= kNearUnitBand) {
     const double q = ZA1S(Complex{x * x - y * y + 1.0, x * y + y * x + 0.0});
-    if (!(q >= c.b)) E1MES(kWarning, 2, kWarningMessage, 92);
-    if (!(plus >= c.m) || !(minus >= c.m)) {
+    if (!(q >= kNearUnitBand)) E1MES(kWarning, 2, kWarningMessage);
+    if (!(plus >= kSingularMargin) || !(minus >= kSingularMargin)) {
       // No value: both parts are the quiet NaN, never delivered, since the
       // terminal error ends the process when this routine returns.
       const double nan = DMACH(6);
       ERPUTZ(1, z);
-      E1MES(kTerminal, 5, kSingularMessage, 94);
+      E1MES(kTerminal, 5, kSingularMessage);
       result = {nan, nan};
       return;
     }

@@ -28,6 +28,7 @@
 
 #include "runtime/double_double.h"
 #include "runtime/larger_smaller.h"
+#include "runtime/power_of_two.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
 
@@ -58,8 +59,8 @@ struct WideModulus {
 };
 
 WideModulus modulus_wide(double p, double q) {
-  const int e = std::ilogb(std::fmax(p, q));
-  return {modulus(std::ldexp(p, -e), std::ldexp(q, -e)), e};
+  const int e = exponent_of(std::fmax(p, q));
+  return {modulus(times_power_of_two(p, -e), times_power_of_two(q, -e)), e};
 }
 
 // ln |z| from the parts: ln m, or, where m leaves the double range or is
@@ -116,9 +117,9 @@ Complex principal_sqrt(const Complex& z) {
   } else if (both_subnormal(ax, std::fabs(y))) {
     // The same steps on parts scaled into the normal range; each rounds as it
     // would without exponent limits, and w itself is a normal number.
-    const double xs = std::ldexp(ax, kSubnormalScale);
-    const double ys = std::ldexp(y, kSubnormalScale);
-    w = std::ldexp(std::sqrt(modulus(xs, ys) + xs) * kSqrtHalf, -kSubnormalScale / 2);
+    const double xs = times_power_of_two(ax, kSubnormalScale);
+    const double ys = times_power_of_two(y, kSubnormalScale);
+    w = times_power_of_two(std::sqrt(modulus(xs, ys) + xs) * kSqrtHalf, -kSubnormalScale / 2);
   } else {
     // Also taken for a NaN x, which makes w NaN.
     w = std::sqrt(modulus(ax, y) + ax) * kSqrtHalf;

@@ -24,14 +24,15 @@
 #ifndef CXFUN_COMPLEX_INLINE_ROUTINES_H
 #define CXFUN_COMPLEX_INLINE_ROUTINES_H
 
-#include <atomic>
 #include <cfloat>
 #include <cmath>
 
+#include "complex/constants.h"
 #include "errors/routine_stack.h"
 #include "runtime/complex_value.h"
 #include "runtime/checked_math.h"
 #include "runtime/larger_smaller.h"
+#include "runtime/power_of_two.h"
 
 namespace cxfun {
 namespace root_log_detail {
@@ -53,9 +54,6 @@ double log_wide_scaled(const WideValue& r);
 // normal range on the way is negligible against it. The exponent is even, so
 // the square roots scale back exactly.
 inline constexpr int kHighScale = 600;
-inline constexpr double kHighDown = 0x1p-600;   // 2^-kHighScale
-inline constexpr double kHighUp = 0x1p600;      // 2^kHighScale
-inline constexpr double kHighRootUp = 0x1p300;  // 2^(kHighScale / 2)
 
 // R = sqrt(x*x + y*y) with 53-bit roundings and an unbounded exponent range.
 // Zero, infinite and NaN moduli come back with the exponent 0.
@@ -70,8 +68,8 @@ inline WideValue modulus_wide(double x, double y) {
     return {std::sqrt(x * x + y * y), 0};
   }
   if (big > 0x1p500 && a <= DBL_MAX && b <= DBL_MAX) {
-    const double xs = x * kHighDown;
-    const double ys = y * kHighDown;
+    const double xs = times_power_of_two(x, -kHighScale);
+    const double ys = times_power_of_two(y, -kHighScale);
     return {std::sqrt(xs * xs + ys * ys), kHighScale};
   }
   return modulus_wide_scaled(x, y);
@@ -81,7 +79,8 @@ inline WideValue modulus_wide(double x, double y) {
 inline double half_sum_root(double x, const WideValue& r) {
   if (r.exponent == 0) [[likely]] return checked_sqrt((std::fabs(x) + r.scaled) * 0.5);
   if (r.exponent == kHighScale) {
-    return checked_sqrt((std::fabs(x * kHighDown) + r.scaled) * 0.5) * kHighRootUp;
+    const double root = checked_sqrt((std::fabs(times_power_of_two(x, -kHighScale)) + r.scaled) * 0.5);
+    return times_power_of_two(root, kHighScale / 2);
   }
   return half_sum_root_scaled(x, r);
 }
@@ -90,7 +89,7 @@ inline double half_sum_root(double x, const WideValue& r) {
 inline double log_wide(const WideValue& r) {
   if (r.exponent == 0) [[likely]] return checked_log(r.scaled);  // 0, NaN and +inf included
   if (r.exponent == kHighScale) {
-    const double unscaled = r.scaled * kHighUp;  // exact wherever it is finite
+    const double unscaled = times_power_of_two(r.scaled, kHighScale);  // exact wherever it is finite
     if (unscaled <= DBL_MAX) return checked_log(unscaled);
   }
   return log_wide_scaled(r);
@@ -100,24 +99,15 @@ inline double log_wide(const WideValue& r) {
 
 namespace modulus_detail {
 
-struct ModulusConstants {
-  double e;   // root of the spacing: below e*M the smaller part is negligible
-  double b;   // the largest double
-  double b1;  // the largest double / 1.415: below it M*sqrt(1 + r*r) stays finite
-};
-
-// The constants once a call has filled them, else null: published only after
-// they are complete.
-extern std::atomic<const ModulusConstants*> g_filled_constants;
-
-// ZA1S in full, out of line: every path that can record the overflow error,
-// and the first call, which fills the constants. `big` and `small` are the
-// parts' magnitudes, sorted.
+// ZA1S in full, out of line: a larger part above the overflow bound, where
+// the overflow error may be recorded. `big` and `small` are the parts'
+// magnitudes, sorted.
 double modulus_with_scope(const Complex& z, double big, double small);
 
-// |z| from the sorted magnitudes, below the overflow bound b1.
-inline double modulus_below_bound(double big, double small, const ModulusConstants& c) {
-  if (small <= c.e * big) return big;  // m*m is below the rounding unit of M*M: no division, no root
+// |z| from the sorted magnitudes, below the overflow bound.
+inline double modulus_below_bound(double big, double small) {
+  // m*m is below the rounding unit of M*M: no division, no root.
+  if (small <= constants::kNegligible * big) return big;
   const double q = small / big;
   return big * checked_sqrt(1.0 + q * q);
 }
@@ -137,11 +127,11 @@ inline double ZA1S(const Complex& z) {
   const double big = sorted.larger;
   const double small = sorted.smaller;
   // Below the bound nothing can be recorded: the routine then pushes and
-  // pops its name as a leaf does.
-  const ModulusConstants* c = g_filled_constants.load(std::memory_order_acquire);
-  if (c == nullptr || big > c->b1) [[unlikely]] return modulus_with_scope(z, big, small);
+  // pops its name as a leaf does. A NaN big fails the comparison and stays
+  // here, where the checked square root ends the process.
+  if (big > constants::kModulusBound) [[unlikely]] return modulus_with_scope(z, big, small);
   LeafRoutineScope scope("ZA1S  ");
-  return modulus_below_bound(big, small, *c);
+  return modulus_below_bound(big, small);
 }
 
 // arg z in [-pi, pi]; +0 when neither part is a nonzero number.

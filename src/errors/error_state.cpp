@@ -83,6 +83,4 @@ ErrorState* set_up_this_thread() {
 
 }  // namespace error_state_detail
 
-void ERINIT() { (void)error_state(); }
-
 }  // namespace cxfun

@@ -66,21 +66,24 @@ extern thread_local constinit ErrorState* t_current;
 
 }  // namespace error_state_detail
 
-// Sets up the calling thread's state on its first call in the thread; later
-// calls do nothing.
-void ERINIT();
-
-// True once the calling thread's state is set up.
-inline bool error_state_ready() { return error_state_detail::t_current != nullptr; }
-
-// The calling thread's state, set up first if this is its first use.
-inline ErrorState& error_state() {
+// The calling thread's state, set up first if this is its first use: the one
+// way the library makes sure the state exists. The inline fast paths of the
+// routine-name stack read error_state_detail::t_current directly and, where
+// it is null, take the full push, which comes here.
+inline ErrorState& ensure_error_state() {
   ErrorState* s = error_state_detail::t_current;
   if (s == nullptr) [[unlikely]] {
     s = error_state_detail::set_up_this_thread();
   }
   return *s;
 }
+
+// Sets up the calling thread's state on its first call in the thread; later
+// calls do nothing.
+inline void ERINIT() { (void)ensure_error_state(); }
+
+// True once the calling thread's state is set up.
+inline bool error_state_ready() { return error_state_detail::t_current != nullptr; }
 
 // Prints the recorded message (header, wrapped continuation lines, and a
 // traceback when the stack is deeper than 2) to the error output unit, then

@@ -31,7 +31,7 @@ constexpr int kComplexText = 1 + kDoubleField + 1 + kDoubleField + 1;
 
 // The used part of the store, 1 (empty) to its capacity, whatever the field holds.
 int used_store_end() {
-  const int end = error_state().param_end;
+  const int end = ensure_error_state().param_end;
   if (end < 1) return 1;
   return end < kParamCapacity ? end : kParamCapacity;
 }
@@ -83,7 +83,7 @@ int render_double(double v, char* out) {
 // regard to case), walking the store from its first entry; the first match
 // wins. Gives the position and length of the entry's text.
 bool find_entry(const char* key, int& text_first, int& text_length) {
-  const char* store = error_state().param_store;
+  const char* store = ensure_error_state().param_store;
   const int end = used_store_end();
   int p = 1;
   // Each entry has at least its key, one length digit and the "%".
@@ -119,7 +119,7 @@ bool is_placeholder(const char* msg) {
 }  // namespace
 
 void ERPUT(const char* kind, int index, int length, const char* text) {
-  ErrorState& s = error_state();
+  ErrorState& s = ensure_error_state();
   // A negative length is an empty text.
   const int given = length > 0 ? length : 0;
   const int end = used_store_end();
@@ -157,7 +157,7 @@ void ERPUT(const char* kind, int index, int length, const char* text) {
 }
 
 void ERPUTI(int index, int value) {
-  ERINIT();
+  ensure_error_state();
 
   char field[kIntegerField];
   int status = 0;
@@ -169,7 +169,7 @@ void ERPUTI(int index, int value) {
 }
 
 void ERPUTL(int index, const char* text, int length) {
-  ERINIT();
+  ensure_error_state();
 
   // The text is copied first, so that it may even lie in the store itself.
   const int n = length < kTextParamCapacity ? length : kTextParamCapacity;
@@ -182,7 +182,7 @@ void ERPUTL(int index, const char* text, int length) {
 }
 
 void ERPUTZ(int index, const Complex& z) {
-  ERINIT();
+  ensure_error_state();
 
   char text[kComplexText];
   int n = 0;
@@ -195,7 +195,7 @@ void ERPUTZ(int index, const Complex& z) {
 }
 
 void compose_message(const char* msg, int length) {
-  ErrorState& s = error_state();
+  ErrorState& s = ensure_error_state();
   char* message = s.message;
   const int ml = length < kMessageCapacity ? length : kMessageCapacity;
   message[0] = '.';

@@ -44,7 +44,7 @@ struct Line {
 // by an upper-case second letter is raised, so 'zASIN' prints as 'ZASIN'
 // while 'ab cd' stays as it is. The stored name is never changed.
 void printed_name(int level, char (&name)[kRoutineNameLength]) {
-  std::memcpy(name, error_state().routine_name[level], kRoutineNameLength);
+  std::memcpy(name, ensure_error_state().routine_name[level], kRoutineNameLength);
   if (name[1] >= 'A' && name[1] <= 'Z' && name[0] >= 'a' && name[0] <= 'z') {
     name[0] = static_cast<char>(name[0] - 'a' + 'A');
   }
@@ -74,7 +74,7 @@ void build_header_tail(Line& tail, int depth) {
   tail.append(" ", 1);
   char code_field[10];
   int status = 0;
-  TXIFMT(error_state().level_code[depth], code_field, 10, status);
+  TXIFMT(ensure_error_state().level_code[depth], code_field, 10, status);
   const int first = TXVRFY(code_field, 10, " ", 1);
   if (first > 0) tail.append(code_field + first - 1, 10 - first + 1);
   tail.append(" from ", 6);
@@ -112,10 +112,10 @@ void write_traceback(int unit, int depth) {
     char name[kRoutineNameLength];
     printed_name(level, name);
     line.append(name, kRoutineNameLength);
-    append_number_field(line, error_state().level_type[level]);
+    append_number_field(line, ensure_error_state().level_type[level]);
     line.append_blanks(6);
-    append_number_field(line, error_state().level_code[level]);
-    if (level >= 2 && !error_state().user_called[level]) {
+    append_number_field(line, ensure_error_state().level_code[level]);
+    if (level >= 2 && !ensure_error_state().user_called[level]) {
       line.append_blanks(4);
       line.append("(Called internally)", 19);
     }
@@ -126,7 +126,7 @@ void write_traceback(int unit, int depth) {
 }  // namespace
 
 void ERPRNT() {
-  ErrorState& s = error_state();
+  ErrorState& s = ensure_error_state();
   const int m = s.message_length;
   if (m <= 0) return;  // printed already, or nothing recorded
 

@@ -25,7 +25,7 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void report_push_overflow() {
-  ERPUTI(1, error_state().depth_limit);
+  ERPUTI(1, ensure_error_state().depth_limit);
   E1MES(kTerminal, 1, "Error condition in E1PSH.  Push would cause stack level to exceed %(I1). ");
   stop_process();
 }
@@ -41,7 +41,7 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 [[noreturn, gnu::cold, gnu::noinline]] void report_name_mismatch(const char* name, int length,
                                                                  int level) {
   ERPUTL(1, name, length);
-  ERPUTL(2, error_state().routine_name[level], kRoutineNameLength);
+  ERPUTL(2, ensure_error_state().routine_name[level], kRoutineNameLength);
   E1MES(kTerminal, 2,
         "Error condition in E1POP.  %(L1) does not match the name %(L2) in the stack.");
   stop_process();
@@ -54,7 +54,7 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 // immediate types were printed when recorded and stop, if at all, where the
 // user's call returns.
 [[gnu::noinline]] void act_on_recorded_error(int d, int t) {
-  ErrorState& s = error_state();
+  ErrorState& s = ensure_error_state();
   if (t >= 2 && t <= 7) {
     s.level_type[d - 1] = t;
     s.level_code[d - 1] = s.level_code[d];
@@ -75,17 +75,16 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 }  // namespace
 
 void E1PSH(const char* name, int length) {
-  ErrorState& s = error_state();  // set up on the thread's first push
+  ErrorState& s = ensure_error_state();  // set up on the thread's first push
   if (s.depth >= s.depth_limit) [[unlikely]] report_push_overflow();
   const int level = s.depth + 1;
   copy_name(s.routine_name[level], name, length);
-  s.level_type[level] = 0;
-  s.level_code[level] = 0;
+  routine_stack_detail::open_level(s, level);
   s.depth = level;
 }
 
 void E1POP(const char* name, int length) {
-  ErrorState& s = error_state();
+  ErrorState& s = ensure_error_state();
   const int d = s.depth;
   if (d <= 1) [[unlikely]] report_empty_stack(name, length);
 
@@ -100,18 +99,15 @@ void E1POP(const char* name, int length) {
   const int t = s.level_type[d];
   if (t != 0) [[unlikely]] act_on_recorded_error(d, t);
 
-  // The level above, if an earlier call used it, no longer holds anything valid.
-  if (d < s.depth_limit) {
-    s.level_type[d + 1] = -1;
-    s.level_code[d + 1] = -1;
-  }
+  // The spare entry beyond the limit is never touched by a pop.
+  if (d < s.depth_limit) routine_stack_detail::close_level_above(s, d);
   s.depth = d - 1;
 }
 
 void E1MES(int type, int code, const char* message, int length) {
   // Recording before any push sets the state up first, so the error lands at
   // the user level instead of a level that does not exist.
-  ErrorState& s = error_state();
+  ErrorState& s = ensure_error_state();
   const int k = s.depth;
 
   if (type < -1 || type > 7) {
@@ -146,7 +142,7 @@ void E1MES(int type, int code, const char* message, int length) {
 }
 
 int ERPEND(int /*unused*/) {
-  ErrorState& s = error_state();
+  ErrorState& s = ensure_error_state();
   int result = 0;
   if (s.pending_warning > 0) {
     result = s.stop_switch[kImmediateWarning];

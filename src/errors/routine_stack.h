@@ -101,16 +101,31 @@ inline void store_word(char* stored, int k, std::uint64_t word) {
   std::memcpy(stored + 8 * k, &word, 8);
 }
 
+// The two steps of the protocol that every push and pop takes, the full ones
+// (E1PSH, E1POP) and the inline ones below alike.
+//
+// A push leaves type and code 0 at the level it fills.
+inline void open_level(ErrorState& s, int level) {
+  s.level_type[level] = 0;
+  s.level_code[level] = 0;
+}
+
+// A pop of level d leaves the level above it, which an earlier call may have
+// used, marked as holding nothing valid: type and code -1.
+inline void close_level_above(ErrorState& s, int d) {
+  s.level_type[d + 1] = -1;
+  s.level_code[d + 1] = -1;
+}
+
 // What a push leaves at `level`: the name whose first eight stored characters
-// are `word`, blank-padded to 32, with type and code 0.
+// are `word`, blank-padded to 32, and the level opened.
 inline void fill_level(ErrorState& s, int level, std::uint64_t word) {
   char* stored = s.routine_name[level];
   store_word(stored, 0, word);
   store_word(stored, 1, kBlanks);
   store_word(stored, 2, kBlanks);
   store_word(stored, 3, kBlanks);
-  s.level_type[level] = 0;
-  s.level_code[level] = 0;
+  open_level(s, level);
 }
 
 // Pushes name(1:6) on the calling thread's stack and returns the thread's
@@ -142,9 +157,7 @@ inline void pop_six(ErrorState& s, const char* name, int level) {
     E1POP(name, 6);
     return;
   }
-  // The level above, if an earlier call used it, no longer holds anything valid.
-  s.level_type[d + 1] = -1;
-  s.level_code[d + 1] = -1;
+  close_level_above(s, d);
   s.depth = d - 1;
 }
 
@@ -163,8 +176,7 @@ inline bool push_and_pop_are_plain(const ErrorState* s) {
 inline void leave_push_and_pop_trace(ErrorState& s, std::uint64_t word) {
   const int level = s.depth + 1;
   fill_level(s, level, word);
-  s.level_type[level + 1] = -1;
-  s.level_code[level + 1] = -1;
+  close_level_above(s, level);
 }
 
 }  // namespace routine_stack_detail

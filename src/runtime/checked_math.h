@@ -14,15 +14,9 @@
 
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
+#include "runtime/termination.h"
 
 namespace cxfun {
-
-enum class MathFault { kDomain, kSingularity };
-
-// Writes "\r\nrun-time error M620n: MATH\r\n- <function>: <DOMAIN|SING> error\r\n"
-// where the platform shows run-time errors, then ends the process with status 3
-// after ordinary exit processing.
-[[noreturn]] void fatal_math_error(const char* function, MathFault fault);
 
 inline double checked_sqrt(double v) {
   // v >= 0 is false exactly for negative numbers and NaN; -0 is allowed.

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/power_of_two.h"
+
 namespace cxfun::real {
 
 inline std::uint64_t to_bits(double v) {
@@ -34,28 +36,6 @@ inline double from_bits(std::uint64_t b) {
 // written where the library creates a NaN, so that it has these bits on
 // every platform.
 inline double default_nan() { return from_bits(0xfff8000000000000ULL); }
-
-// floor(log2 |v|) for finite nonzero v, subnormals included.
-inline int exponent_of(double v) {
-  const std::uint64_t bits = to_bits(v) & 0x7fffffffffffffffULL;
-  if (bits >= 0x0010000000000000ULL) return static_cast<int>(bits >> 52) - 1023;
-  int width = 0;
-  for (std::uint64_t b = bits; b != 0; b >>= 1) ++width;
-  return -1075 + width;
-}
-
-// v 2^k, exact when the result is normal.
-inline double times_power_of_two(double v, int k) {
-  while (k > 900) {
-    v *= 0x1p900;
-    k -= 900;
-  }
-  while (k < -900) {
-    v *= 0x1p-900;
-    k += 900;
-  }
-  return v * from_bits(static_cast<std::uint64_t>(k + 1023) << 52);
-}
 
 // s + e = a + b exactly, s = a + b rounded (Knuth; any order of magnitudes).
 inline void two_sum(double a, double b, double& s, double& e) {

@@ -257,15 +257,15 @@ double real_atan2(double y, double x) {
 
   const double a = ax < ay ? ax : ay;
   const double b = ax < ay ? ay : ax;
-  const int gap = real::exponent_of(b) - real::exponent_of(a);
+  const int gap = exponent_of(b) - exponent_of(a);
   if (gap > real::kTinyGap) [[unlikely]] {
     if (ay > ax) return std::copysign(pi_times(0.5), y);
     if (std::signbit(x)) return std::copysign(pi_times(1.0), y);
     // atan t = t - t^3/3 + ...: the quotient, a hair below it.
-    const int ka = -real::exponent_of(a);
-    const int kb = -real::exponent_of(b);
+    const int ka = -exponent_of(a);
+    const int kb = -exponent_of(b);
     double th, tl, rest;
-    real::quotient(real::times_power_of_two(a, ka), real::times_power_of_two(b, kb), th, tl, rest);
+    real::quotient(times_power_of_two(a, ka), times_power_of_two(b, kb), th, tl, rest);
     const double sticky = rest != 0.0 ? std::copysign(0x1p-200, rest) : -0x1p-200;
     const double r = real::round_twice_exact(th, tl, sticky, kb - ka);
     return std::copysign(r, y);

@@ -16,6 +16,20 @@ constexpr int kStopStatus = 1;
 
 [[noreturn]] void stop_process();
 
+enum class MathFault { kDomain, kSingularity };
+
+// Writes "\r\nrun-time error M620n: MATH\r\n- <function>: <DOMAIN|SING> error\r\n"
+// where the platform shows run-time errors (standard error, or a message box
+// in a windowed Windows host), then ends the process with status 3 after
+// ordinary exit processing. One file per platform defines it.
+[[noreturn]] void fatal_math_error(const char* function, MathFault fault);
+
+// That message, NUL-terminated, in buffer[0 .. kMathMessageCapacity - 1];
+// returns its length. The longest, for a domain error of "atan2", has 53
+// characters.
+constexpr int kMathMessageCapacity = 96;
+int math_error_message(char* buffer, const char* function, MathFault fault);
+
 // Test-only seam. A fuzzing or stress harness that must survive the ends of
 // the process installs a hook; stop_process() and fatal_math_error() then
 // hand it a description of the end instead of writing the math error message

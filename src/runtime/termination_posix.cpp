@@ -1,26 +1,19 @@
-#include "runtime/termination.h"
-
+// The fatal math error on POSIX systems: the run-time error message on
+// standard error, then exit() with status 3, so the host's exit handlers run.
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/checked_math.h"
+#include "runtime/termination.h"
 #include "runtime/units.h"
 
 namespace cxfun {
 
-void stop_process() {
-  call_process_end_hook({kStopStatus, nullptr, false});
-  hold_units_until_the_end();
-  flush_units();
-  std::exit(kStopStatus);
-}
-
 void fatal_math_error(const char* function, MathFault fault) {
-  const bool domain = fault == MathFault::kDomain;
-  call_process_end_hook({3, function, domain});
+  call_process_end_hook({3, function, fault == MathFault::kDomain});
   hold_units_until_the_end();
-  std::fprintf(stderr, "\r\nrun-time error M%d: MATH\r\n- %s: %s error\r\n",
-               domain ? 6201 : 6202, function, domain ? "DOMAIN" : "SING");
+  char message[kMathMessageCapacity];
+  const int length = math_error_message(message, function, fault);
+  std::fwrite(message, 1, static_cast<std::size_t>(length), stderr);
   std::fflush(stderr);
   std::exit(3);
 }

@@ -1,39 +1,16 @@
-// Termination on Windows. A stop flushes every unit and ends the process with
-// status 1. A fatal math error shows the run-time error message and ends the
-// process with status 3. Both leave through exit(), so the host's exit
-// handlers run and the C run time flushes its buffered streams.
+// The fatal math error on Windows: the run-time error message goes to a
+// message box in a windowed host, else to standard error, and the process
+// ends with status 3 through exit(), so the host's exit handlers run and the
+// C run time flushes its buffered streams.
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "runtime/checked_math.h"
 #include "runtime/termination.h"
 #include "runtime/units.h"
 
 namespace cxfun {
 namespace {
-
-// The longest message, for a domain error of "atan2", has 53 characters.
-constexpr int kMessageCapacity = 96;
-
-int append(char* buffer, int length, const char* text) {
-  while (*text != '\0' && length < kMessageCapacity - 1) buffer[length++] = *text++;
-  return length;
-}
-
-// Builds the NUL-terminated message and returns its length.
-int compose_message(char* buffer, const char* function, MathFault fault) {
-  const bool domain = fault == MathFault::kDomain;
-  int length = append(buffer, 0, "\r\nrun-time error M");
-  length = append(buffer, length, domain ? "6201" : "6202");
-  length = append(buffer, length, ": MATH\r\n- ");
-  length = append(buffer, length, function);
-  length = append(buffer, length, ": ");
-  length = append(buffer, length, domain ? "DOMAIN" : "SING");
-  length = append(buffer, length, " error\r\n");
-  buffer[length] = '\0';
-  return length;
-}
 
 // True when the host executable is built for the graphical subsystem, where
 // no console shows standard error. The executable's PE header says so.
@@ -81,18 +58,11 @@ void write_standard_error(const char* text, int length) {
 
 }  // namespace
 
-void stop_process() {
-  call_process_end_hook({kStopStatus, nullptr, false});
-  hold_units_until_the_end();
-  flush_units();
-  std::exit(kStopStatus);
-}
-
 void fatal_math_error(const char* function, MathFault fault) {
   call_process_end_hook({3, function, fault == MathFault::kDomain});
   hold_units_until_the_end();
-  char message[kMessageCapacity];
-  const int length = compose_message(message, function, fault);
+  char message[kMathMessageCapacity];
+  const int length = math_error_message(message, function, fault);
   if (!host_is_windowed() || !show_message_box(message)) write_standard_error(message, length);
   std::exit(3);
 }

@@ -131,7 +131,7 @@ int first_parameter_stores() {
         cxfun::ERINIT();
         break;
     }
-    const cxfun::ErrorState& s = cxfun::error_state();
+    const cxfun::ErrorState& s = cxfun::ensure_error_state();
     const std::string stored(s.param_store, s.param_end > 1 ? s.param_end : 0);
     if (s.depth != 1 || stored != expected) wrong.fetch_add(1);
   });

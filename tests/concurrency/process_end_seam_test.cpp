@@ -42,7 +42,7 @@ TEST(ProcessEndSeamTest, EndsComeBackToTheHarness) {
       {[&] { cxfun_atan(&zero, &one, &re, &im); }, 1, nullptr, false, "ZATAN at i"},
   };
   ERINIT();
-  fuzz::g_fresh_state = error_state();
+  fuzz::g_fresh_state = ensure_error_state();
   for (const Case& c : cases) {
     fuzz::restore_fresh_state();
     const fuzz::Outcome outcome = fuzz::run_trapped(c.call);

@@ -142,7 +142,7 @@ void pass(long calls, std::vector<std::uint64_t>& sums) {
 // Whether the calling thread's error state is back at the user level with
 // nothing waiting.
 bool state_is_clean() {
-  const cxfun::ErrorState& s = cxfun::error_state();
+  const cxfun::ErrorState& s = cxfun::ensure_error_state();
   return s.depth == 1 && s.message_length == 0 && s.param_end == 1;
 }
 

@@ -33,7 +33,7 @@ namespace {
 int length_of(const char* text) { return static_cast<int>(std::strlen(text)); }
 
 void print_state() {
-  const cxfun::ErrorState& s = cxfun::error_state();
+  const cxfun::ErrorState& s = cxfun::ensure_error_state();
   std::printf("depth=%d", s.depth);
   const int last = s.depth + 1 <= cxfun::kDepthLimit + 1 ? s.depth + 1 : cxfun::kDepthLimit + 1;
   for (int level = 1; level <= last; ++level) {

@@ -18,12 +18,12 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(argv[1], "refused") == 0) {
     ERPUTI(0, 5);
   }
-  // Looked at only when set up: error_state() would set it up itself.
+  // Looked at only when set up: ensure_error_state() would set it up itself.
   if (!error_state_ready()) {
     std::printf("not set up\n");
     return 0;
   }
-  const ErrorState& s = error_state();
+  const ErrorState& s = ensure_error_state();
   std::printf("initialised=%d depth=%d user=%.4s param_end=%d store=%.*s\n", s.initialised ? 1 : 0,
               s.depth, s.routine_name[1], s.param_end, s.param_end > 1 ? s.param_end : 0,
               s.param_store);

@@ -18,17 +18,17 @@ class ParametersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ERINIT();
-    error_state().param_end = 1;
-    error_state().message_length = 0;
+    ensure_error_state().param_end = 1;
+    ensure_error_state().message_length = 0;
   }
 
   static std::string store() {
-    const int end = error_state().param_end;
-    return end <= 1 ? std::string() : std::string(error_state().param_store, end);
+    const int end = ensure_error_state().param_end;
+    return end <= 1 ? std::string() : std::string(ensure_error_state().param_store, end);
   }
 
   static std::string message() {
-    return std::string(error_state().message, error_state().message_length);
+    return std::string(ensure_error_state().message, ensure_error_state().message_length);
   }
 
   static void compose(const std::string& msg) {
@@ -51,13 +51,13 @@ TEST_F(ParametersTest, StoreAndComposeExample) {
   ERPUTL(-3, "AB  ", 4);
   EXPECT_EQ(store(),
             "*I1*2%50*Z1*46%(1.500000000000000D+00,-2.000000000000000D+00)*L2*3%ABC*L3*4%AB  ");
-  EXPECT_EQ(error_state().param_end, 80);
+  EXPECT_EQ(ensure_error_state().param_end, 80);
 
   compose("Value %(I1) and z %(Z1) and L2=%(L2) L3=%(l3) %(R1) end");
   EXPECT_EQ(message(),
             ".  Value 50 and z (1.500000000000000D+00,-2.000000000000000D+00) and L2=ABC "
             "L3=AB   %(R1) end");
-  EXPECT_EQ(error_state().message_length, 93);
+  EXPECT_EQ(ensure_error_state().message_length, 93);
 }
 
 TEST_F(ParametersTest, StoredEntriesTable) {
@@ -127,11 +127,11 @@ TEST_F(ParametersTest, StoreCapacity) {
   const std::string text = letters(291);
   ERPUT("L", 1, 291, text.data());
   EXPECT_EQ(store(), "*L1*291%" + text);
-  EXPECT_EQ(error_state().param_end, 299);
+  EXPECT_EQ(ensure_error_state().param_end, 299);
 
   SetUp();
   ERPUTL(1, text.data(), 255);
-  EXPECT_EQ(error_state().param_end, 263);
+  EXPECT_EQ(ensure_error_state().param_end, 263);
   const std::string before = store();
   ERPUTL(2, text.data(), 30);  // 263 + 30 + 8 = 301
   EXPECT_EQ(store(), before);
@@ -140,7 +140,7 @@ TEST_F(ParametersTest, StoreCapacity) {
   EXPECT_EQ(store(), before);
   ERPUTL(2, text.data(), 29);  // 263 + 29 + 8 = 300
   EXPECT_EQ(store(), before + "*L2*29%" + text.substr(0, 29));
-  EXPECT_EQ(error_state().param_end, 299);
+  EXPECT_EQ(ensure_error_state().param_end, 299);
 }
 
 TEST_F(ParametersTest, ComplexRenderingTable) {
@@ -238,7 +238,7 @@ TEST_F(ParametersTest, CompositionCutAt1024) {
   ERPUTL(1, name.data(), 20);
   ERPUTI(1, 42);
   compose(std::string(1015, 'm') + "%(L1) and %(I1)");
-  EXPECT_EQ(error_state().message_length, 1024);
+  EXPECT_EQ(ensure_error_state().message_length, 1024);
   EXPECT_EQ(message(), ".  " + std::string(1015, 'm') + name.substr(0, 6));
 
   // Placeholders whose values cannot be copied stay as written, and are cut

@@ -270,7 +270,7 @@ TEST(RoutineStackTest, DmachBadIndex) {
 // The whole record, as bytes, for comparing what two ways of doing the same
 // thing leave behind.
 std::vector<unsigned char> record_bytes() {
-  const auto* first = reinterpret_cast<const unsigned char*>(&error_state());
+  const auto* first = reinterpret_cast<const unsigned char*>(&ensure_error_state());
   return {first, first + sizeof(ErrorState)};
 }
 
@@ -293,21 +293,21 @@ void pushed_leaf_caller() {
 // stack, where they fall back to the full calls.
 TEST(RoutineStackTest, ScopesLeaveTheRecordAsPushAndPopDo) {
   E1PSH("OUTER ", 6);
-  const int base_depth = error_state().depth;
+  const int base_depth = ensure_error_state().depth;
   // The last puts the leaf at the top level the stack holds.
   for (int extra : {0, 1, kDepthLimit - base_depth - 3, kDepthLimit - base_depth - 2}) {
     SCOPED_TRACE("levels pushed above OUTER: " + std::to_string(extra));
     for (int i = 0; i < extra; ++i) E1PSH("FILLER", 6);
     // Levels above the top hold leftovers that neither way must rely on.
-    for (int level = error_state().depth + 1; level <= kDepthLimit + 1; ++level) {
-      std::memset(error_state().routine_name[level], 'x', kRoutineNameLength);
-      error_state().level_type[level] = 7;
-      error_state().level_code[level] = 77;
+    for (int level = ensure_error_state().depth + 1; level <= kDepthLimit + 1; ++level) {
+      std::memset(ensure_error_state().routine_name[level], 'x', kRoutineNameLength);
+      ensure_error_state().level_type[level] = 7;
+      ensure_error_state().level_code[level] = 77;
     }
     const std::vector<unsigned char> start = record_bytes();
     pushed_leaf_caller();
     const std::vector<unsigned char> in_full = record_bytes();
-    std::memcpy(&error_state(), start.data(), start.size());
+    std::memcpy(&ensure_error_state(), start.data(), start.size());
     scoped_leaf_caller();
     EXPECT_TRUE(record_bytes() == in_full);
     for (int i = 0; i < extra; ++i) E1POP("FILLER", 6);
@@ -318,22 +318,22 @@ TEST(RoutineStackTest, ScopesLeaveTheRecordAsPushAndPopDo) {
 // A routine that leaves early on one path and late on another.
 int scoped_routine(bool early) {
   RoutineScope scope("SCOPED");
-  if (early) return error_state().depth;
+  if (early) return ensure_error_state().depth;
   E1MES(kNote, 1, "a note stays at its level");
-  return error_state().depth;
+  return ensure_error_state().depth;
 }
 
 TEST(RoutineStackTest, RoutineScopePopsOnEveryWayOut) {
   E1PSH("OUTER ", 6);
-  const int depth = error_state().depth;
+  const int depth = ensure_error_state().depth;
   EXPECT_EQ(scoped_routine(true), depth + 1);
-  EXPECT_EQ(error_state().depth, depth);
-  EXPECT_EQ(std::string(error_state().routine_name[depth + 1], 32),
+  EXPECT_EQ(ensure_error_state().depth, depth);
+  EXPECT_EQ(std::string(ensure_error_state().routine_name[depth + 1], 32),
             "SCOPED" + std::string(26, ' '));
   EXPECT_EQ(scoped_routine(false), depth + 1);
-  EXPECT_EQ(error_state().depth, depth);
-  EXPECT_EQ(error_state().level_type[depth], 0) << "a note is not passed on";
-  EXPECT_EQ(error_state().message_length, 28) << "the literal's length is taken whole";
+  EXPECT_EQ(ensure_error_state().depth, depth);
+  EXPECT_EQ(ensure_error_state().level_type[depth], 0) << "a note is not passed on";
+  EXPECT_EQ(ensure_error_state().message_length, 28) << "the literal's length is taken whole";
   E1MES(0, 0, " ", 1);
   E1POP("OUTER ", 6);
 }

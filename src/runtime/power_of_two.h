@@ -1,0 +1,48 @@
+// Scaling by powers of two: the one way the library moves a number into or
+// out of the double range's exponent limits. Both are exact wherever the
+// result is a normal double, and round once, as the exact value would be
+// rounded, where it is not (the same double as ldexp gives).
+#ifndef CXFUN_RUNTIME_POWER_OF_TWO_H
+#define CXFUN_RUNTIME_POWER_OF_TWO_H
+
+#include <cstdint>
+#include <cstring>
+
+namespace cxfun {
+
+// floor(log2 |v|) for finite nonzero v, subnormals included.
+inline int exponent_of(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  bits &= 0x7fffffffffffffffULL;
+  if (bits >= 0x0010000000000000ULL) return static_cast<int>(bits >> 52) - 1023;
+  int width = 0;
+  for (std::uint64_t b = bits; b != 0; b >>= 1) ++width;
+  return -1075 + width;
+}
+
+// v * 2^k. Steps of 2^1000 bring k into the exponents of the doubles, each
+// exact (a step that overflows, or leaves the normal range downwards, does
+// so only where the final result overflows or is zero too); the last
+// multiplication, by 2^k itself (a normal or subnormal double), is the only
+// one that can round. With k known when compiled, this is one multiplication
+// by a constant.
+inline double times_power_of_two(double v, int k) {
+  while (k > 1023) {
+    v *= 0x1p1000;
+    k -= 1000;
+  }
+  while (k < -1074) {
+    v *= 0x1p-1000;
+    k += 1000;
+  }
+  const std::uint64_t bits = k >= -1022 ? static_cast<std::uint64_t>(k + 1023) << 52
+                                        : std::uint64_t{1} << (k + 1074);
+  double power;
+  std::memcpy(&power, &bits, sizeof power);
+  return v * power;
+}
+
+}  // namespace cxfun
+
+#endif

@@ -1,0 +1,38 @@
+// The end of the process that is the same on every platform: a stop, and
+// the text of the fatal math error's message.
+#include <cstdlib>
+
+#include "runtime/termination.h"
+#include "runtime/units.h"
+
+namespace cxfun {
+namespace {
+
+int append(char* buffer, int length, const char* text) {
+  while (*text != '\0' && length < kMathMessageCapacity - 1) buffer[length++] = *text++;
+  return length;
+}
+
+}  // namespace
+
+void stop_process() {
+  call_process_end_hook({kStopStatus, nullptr, false});
+  hold_units_until_the_end();
+  flush_units();
+  std::exit(kStopStatus);
+}
+
+int math_error_message(char* buffer, const char* function, MathFault fault) {
+  const bool domain = fault == MathFault::kDomain;
+  int length = append(buffer, 0, "\r\nrun-time error M");
+  length = append(buffer, length, domain ? "6201" : "6202");
+  length = append(buffer, length, ": MATH\r\n- ");
+  length = append(buffer, length, function);
+  length = append(buffer, length, ": ");
+  length = append(buffer, length, domain ? "DOMAIN" : "SING");
+  length = append(buffer, length, " error\r\n");
+  buffer[length] = '\0';
+  return length;
+}
+
+}  // namespace cxfun
