@@ -19,7 +19,7 @@
 // 0.1), moduli 0.1 to 100 in all quadrants, and large moduli. None of the
 // inputs ends the process. After the run it prints a table: export, region,
 // ns per call for the library and for the C library (medians when repeated),
-// and their ratio; then the time of the formulas' own operations alone and of
+// and their ratio; then the time of the library's own kernels alone and of
 // one push and pop of the routine-name stack, and the latency and throughput
 // of the library's real logarithm and two-argument arctangent against the C
 // library's log and atan2. Before the run it counts the
@@ -38,6 +38,9 @@
 #include <utility>
 #include <vector>
 
+#include "complex/direct.h"
+#include "complex/inline_routines.h"
+#include "complex/series.h"
 #include "errors/routine_stack.h"
 #include "export_pairs.h"
 #include "runtime/real_atan2.h"
@@ -213,120 +216,57 @@ void BM_push_pop(benchmark::State& state) {
   for (auto _ : state) scoped_routine();
 }
 
-// The formulas' own operations alone, without the routine-name stack, the
-// checks of the real functions, the wide-range modulus or the calls between
-// routines: a lower bound for what the library's method can cost on these
-// inputs. Written out here, operation for operation as in the routines.
+// The library's own kernels alone (complex/series.h, inline_routines.h,
+// direct.h, the real functions), without the routine-name stack, the error
+// layer and the calls between routines: a lower bound for what the
+// library's method costs on these inputs.
 namespace floor {
 
-// One pass of the arcsine series, S = W K S / (K + 1) + 1/K.
-[[gnu::always_inline]] inline void asin_pass(double w_re, double w_im, double& s_re,
-                                             double& s_im, double k) {
-  const double p = k * s_re;
-  const double q = k * s_im;
-  const double h_re = w_re * p - w_im * q;
-  const double h_im = w_re * q + w_im * p;
-  s_re = h_re / (k + 1.0) + 1.0 / k;
-  s_im = h_im / (k + 1.0);
-}
-
-// The arcsine series: N = 16 passes with K = 31, 29, ..., 1 known when
-// compiled, as the library runs them.
-template <int... Pass>
-void asin_passes(double w_re, double w_im, double& s_re, double& s_im,
-                 std::integer_sequence<int, Pass...>) {
-  (asin_pass(w_re, w_im, s_re, s_im, static_cast<double>(2 * (16 - Pass) - 1)), ...);
-}
-
 void asin_series(const double* a, const double* b, double* re, double* im) {
-  const double x = *a;
-  const double y = *b;
-  const double w_re = x * x - y * y;
-  const double w_im = x * y + y * x;
-  double s_re = 0.0;
-  double s_im = 0.0;
-  asin_passes(w_re, w_im, s_re, s_im, std::make_integer_sequence<int, 16>{});
-  *re = x * s_re - y * s_im;
-  *im = x * s_im + y * s_re;
+  const Complex w = series::arcsine(Complex{*a, *b});
+  *re = w.re;
+  *im = w.im;
 }
 
-double modulus(double x, double y) {
-  const double a = std::fabs(x);
-  const double b = std::fabs(y);
-  const double big = a > b ? a : b;
-  const double q = (a > b ? b : a) / big;
-  return big * std::sqrt(1.0 + q * q);
-}
-
-void root(double x, double y, double& re, double& im) {
-  const double r = std::sqrt(x * x + y * y);
-  const double s = std::sqrt((std::fabs(x) + r) * 0.5);
-  const double t = y / (s * 2.0);
-  if (x >= 0.0) {
-    re = s;
-    im = t;
-  } else {
-    re = std::fabs(t);
-    im = y >= 0.0 ? s : -s;
-  }
+void atan_series(const double* a, const double* b, double* re, double* im) {
+  const Complex w = series::arctangent(Complex{*a, *b});
+  *re = w.re;
+  *im = w.im;
 }
 
 // The logarithmic method for z' in the first quadrant: two square roots, a
-// logarithm and an arctangent (the library forms no modulus to choose it
-// there). On large moduli the squares here overflow beyond 1e154, where the
-// library scales them; the time is still a lower bound.
+// logarithm and an arctangent, G = V * U + z' as ZASIN forms it.
 void asin_logarithmic(const double* a, const double* b, double* re, double* im) {
+  using namespace root_log_detail;
   const double x = std::fabs(*a);
   const double y = std::fabs(*b);
-  double u_re, u_im, v_re, v_im;
-  root(x + 1.0, y + 0.0, u_re, u_im);
-  root(x - 1.0, y - 0.0, v_re, v_im);
-  const double g_re = (v_re * u_re - v_im * u_im) + x;
-  const double g_im = (v_re * u_im + v_im * u_re) + y;
-  *re = 1.5707963267948966 - (0.0 * 0.0 - 1.0 * std::atan2(g_im, g_re));
-  *im = -std::log(std::sqrt(g_re * g_re + g_im * g_im));
-}
-
-// The arctangent series: N = 16 passes of S = 1/d - W S.
-void atan_series(const double* a, const double* b, double* re, double* im) {
-  const double x = *a;
-  const double y = *b;
-  const double w_re = x * x - y * y;
-  const double w_im = x * y + y * x;
-  double s_re = 0.0;
-  double s_im = 0.0;
-  double d = 31.0;
-  for (int pass = 0; pass < 16; ++pass) {
-    const double next_re = 1.0 / d - (w_re * s_re - w_im * s_im);
-    const double next_im = -(w_re * s_im + w_im * s_re);
-    s_re = next_re;
-    s_im = next_im;
-    d = d - 2.0;
-  }
-  *re = x * s_re - y * s_im;
-  *im = x * s_im + y * s_re;
+  const Complex u = principal_root(Complex{x + 1.0, y + 0.0});
+  const Complex v = principal_root(Complex{x - 1.0, y - 0.0});
+  const Complex g{(v.re * u.re - v.im * u.im) + x, (v.re * u.im + v.im * u.re) + y};
+  *re = 1.5707963267948966 - (0.0 * 0.0 - 1.0 * real_atan2(g.im, g.re));
+  *im = -log_wide(modulus_wide(g.re, g.im));
 }
 
 // The arctangent's closed formula: a modulus, an arctangent, a logarithm.
 void atan_closed(const double* a, const double* b, double* re, double* im) {
   const double x = *a;
   const double y = *b;
-  const double r = modulus(x, y);
+  const double ax = std::fabs(x);
+  const double ay = std::fabs(y);
+  const double r = modulus_detail::modulus_below_bound(std::fmax(ax, ay), std::fmin(ax, ay));
   const double r2 = r * r;
-  *re = 0.5 * std::atan2(x * 2.0, 1.0 - r2);
-  *im = 0.25 * std::log(((r2 + y * 2.0) + 1.0) / ((r2 - y * 2.0) + 1.0));
+  *re = 0.5 * real_atan2(x * 2.0, 1.0 - r2);
+  *im = 0.25 * real_log(((r2 + y * 2.0) + 1.0) / ((r2 - y * 2.0) + 1.0));
 }
 
 // ln z divided by the base's logarithm with a 64-bit significand, the
 // base's logarithm known (the library keeps the last base's): the
-// logarithm, the arctangent and two extended divisions.
+// logarithm, the arctangent and two divisions rounded once.
 void log_base(const double* a, const double* b, const double* base, double* re, double* im) {
-  static const double known_base = *base;
-  static const long double d = std::log(static_cast<long double>(known_base));
-  const double l_re = std::log(modulus(*a, *b));
-  const double l_im = std::atan2(*b, *a);
-  *re = static_cast<double>(l_re / d);
-  *im = static_cast<double>(l_im / d);
+  static const RealLog64 d = real_log_64(*base);
+  const Complex l = direct::principal_log(Complex{*a, *b});
+  *re = direct::quotient_rounded_once(l.re, d);
+  *im = direct::quotient_rounded_once(l.im, d);
 }
 
 }  // namespace floor
@@ -452,7 +392,7 @@ class TableReporter : public benchmark::ConsoleReporter {
       std::printf("%-18s %12.1f %12.1f %8.2f\n", key, ours->second, theirs->second,
                   ours->second / theirs->second);
     }
-    std::printf("\nthe formulas' own operations alone (no stack, no checks):\n");
+    std::printf("\nthe library's kernels alone (no routine-name stack, no error layer):\n");
     for (const auto& [name, ns] : ns_) {
       if (name.rfind("floor_", 0) == 0) std::printf("  %-20s %8.1f ns\n", name.c_str() + 6, ns);
     }
@@ -527,7 +467,7 @@ int run(int argc, char** argv) {
     }
   }
   benchmark::RegisterBenchmark("push_pop", BM_push_pop);
-  // The formulas alone, on the inputs of the regions where the library uses them.
+  // The kernels alone, on the inputs of the regions where the library uses them.
   const auto index_of = [](const char* name) {
     std::size_t k = 0;
     while (std::string(g_pairs[k].name) != name) ++k;

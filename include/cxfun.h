@@ -17,11 +17,11 @@
  * Threads: all ten functions may be called from any number of threads at
  * once, without a lock. Each thread has its own error state (the stack of
  * routine names, the recorded errors and the message parameters), set up on
- * its first call of an inverse function. Shared are the constants that some
- * routines work out on their first call (filled once, safely) and standard
- * output: a message of several lines is written whole, never mixed with the
- * lines of another thread's message. A terminal error in one thread prints
- * its message and ends the whole process. */
+ * its first call of an inverse function, and its own copy of cxfun_log's
+ * logarithm of the last base it was given. Shared is standard output: a
+ * message of several lines is written whole, never mixed with the lines of
+ * another thread's message. A terminal error in one thread prints its
+ * message and ends the whole process. */
 #ifndef CXFUN_H
 #define CXFUN_H
 

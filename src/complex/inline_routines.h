@@ -3,13 +3,15 @@
 // logarithm ZL1G. They sit on the path of every call, so they are defined
 // here, inline, and the routines that call them compile them into their own
 // code. Their common case is inline; the rest (a modulus near or beyond the
-// largest double, the first call, squares that leave the double range) goes
-// to out-of-line code in modulus_argument.cpp and sqrt_log.cpp.
+// largest double, squares that leave the double range) goes to out-of-line
+// code in modulus_argument.cpp and sqrt_log.cpp.
 //
 // ZA1S forms |z| as M * sqrt(1 + (m/M)^2), M the larger and m the smaller
-// part in magnitude, so no square of a part is ever formed: nothing
-// overflows or underflows on the way, and only a modulus beyond the largest
-// double is an error.
+// part in magnitude, so no square of a part is ever formed and nothing
+// overflows or underflows on the way. It fails in three ways: a modulus
+// beyond the largest double is a terminal error (type 5, code 4), and a NaN
+// part or two infinite parts end the process through the checked square
+// root (a NaN reaches it).
 //
 // The root and the logarithm start from R = sqrt(x^2 + y^2) formed from
 // the squares directly, each operation rounded to 53 bits as in double
@@ -145,27 +147,31 @@ inline double ZARG(const Complex& z) {
   return checked_atan2(z.im, z.re);
 }
 
-// Principal square root; the negative real axis maps to +i*sqrt|x| from both
-// sides, and an argument with a NaN part gives (0, 0).
-inline void ZS1RT(Complex& result, const Complex& z) {
-  using namespace root_log_detail;
-  LeafRoutineScope scope("ZS1RT ");
+namespace root_log_detail {
+
+// The principal square root itself, without the routine's push and pop.
+inline Complex principal_root(const Complex& z) {
   const double x = z.re;
   const double y = z.im;
   const WideValue r = modulus_wide(x, y);
   if (r.scaled == 0.0 || std::isnan(r.scaled)) [[unlikely]] {
-    result = {0.0, 0.0};  // z = 0, and any argument with a NaN part
-    return;
+    return {0.0, 0.0};  // z = 0, and any argument with a NaN part
   }
   const double s = half_sum_root(x, r);
   // y / (2S): the halving is done on S, where it is exact, so y keeps its
   // last bit even where it is subnormal; elsewhere this is (y * 0.5) / S.
   const double t = y / (s * 2.0);
-  if (x >= 0.0) {  // -0 included
-    result = {s, t};
-  } else {
-    result = {std::fabs(t), y >= 0.0 ? s : -s};  // a zero y of either sign gives +S
-  }
+  if (x >= 0.0) return {s, t};  // -0 included
+  return {std::fabs(t), y >= 0.0 ? s : -s};  // a zero y of either sign gives +S
+}
+
+}  // namespace root_log_detail
+
+// Principal square root; the negative real axis maps to +i*sqrt|x| from both
+// sides, and an argument with a NaN part gives (0, 0).
+inline void ZS1RT(Complex& result, const Complex& z) {
+  LeafRoutineScope scope("ZS1RT ");
+  result = root_log_detail::principal_root(z);
 }
 
 // Principal logarithm (ln |z|, ZARG(z)); z = 0 and NaN parts end the process
