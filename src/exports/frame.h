@@ -28,7 +28,13 @@ inline void write(const Complex& w, double* re, double* im) {
 // the two differ only for a signalling NaN: such an input would then reach
 // the routines unquieted.
 inline double opaque(double value) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(value));  // in an SSE register
+#elif defined(__aarch64__)
+  asm("" : "+w"(value));  // in a floating-point register
+#else
   asm("" : "+m"(value));
+#endif
   return value;
 }
 

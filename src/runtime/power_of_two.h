@@ -21,23 +21,28 @@ inline int exponent_of(double v) {
   return -1075 + width;
 }
 
-// v * 2^k. Steps of 2^1000 bring k into the exponents of the doubles, each
-// exact (a step that overflows, or leaves the normal range downwards, does
-// so only where the final result overflows or is zero too); the last
-// multiplication, by 2^k itself (a normal or subnormal double), is the only
-// one that can round. With k known when compiled, this is one multiplication
-// by a constant.
+// v * 2^k. Where 2^k is a normal double this is one multiplication, which
+// rounds only where the result is not normal. Elsewhere steps of 2^1000 bring
+// k into the exponents of the doubles, each exact (a step that overflows, or
+// leaves the normal range downwards, does so only where the final result
+// overflows or is zero too), and the last multiplication, by 2^k itself (a
+// normal or subnormal double), is the only one that can round. With k known
+// when compiled, this is one multiplication by a constant.
 inline double times_power_of_two(double v, int k) {
-  while (k > 1023) {
-    v *= 0x1p1000;
-    k -= 1000;
+  std::uint64_t bits;
+  if (k >= -1022 && k <= 1023) [[likely]] {
+    bits = static_cast<std::uint64_t>(k + 1023) << 52;
+  } else {
+    while (k > 1023) {
+      v *= 0x1p1000;
+      k -= 1000;
+    }
+    while (k < -1074) {
+      v *= 0x1p-1000;
+      k += 1000;
+    }
+    bits = k >= -1022 ? static_cast<std::uint64_t>(k + 1023) << 52 : std::uint64_t{1} << (k + 1074);
   }
-  while (k < -1074) {
-    v *= 0x1p-1000;
-    k += 1000;
-  }
-  const std::uint64_t bits = k >= -1022 ? static_cast<std::uint64_t>(k + 1023) << 52
-                                        : std::uint64_t{1} << (k + 1074);
   double power;
   std::memcpy(&power, &bits, sizeof power);
   return v * power;
