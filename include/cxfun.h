@@ -61,7 +61,8 @@ CXFUN_API void CXFUN_CALL cxfun_cdlog(const double* x, const double* base, doubl
 /* Principal natural logarithm of z = (*a, *b). */
 CXFUN_API void CXFUN_CALL cxfun_ln(const double* a, const double* b, double* re, double* im);
 /* ln z divided by the real natural logarithm of *base (base 10: decimal logarithm). */
-CXFUN_API void CXFUN_CALL cxfun_log(const double* a, const double* b, const double* base, double* re, double* im);
+CXFUN_API void CXFUN_CALL cxfun_log(const double* a, const double* b, const double* base,
+                                    double* re, double* im);
 /* Principal square root of z = (*a, *b). */
 CXFUN_API void CXFUN_CALL cxfun_sqrt(const double* a, const double* b, double* re, double* im);
 

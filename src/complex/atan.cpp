@@ -20,9 +20,9 @@
 #include "complex/complex_routines.h"
 #include "complex/constants.h"
 #include "complex/series.h"
+#include "errors/dmach.h"
 #include "errors/parameters.h"
 #include "errors/routine_stack.h"
-#include "errors/dmach.h"
 #include "runtime/checked_math.h"
 #include "runtime/double_double.h"
 

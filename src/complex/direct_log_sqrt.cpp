@@ -18,14 +18,13 @@
 // if the exponent range had no limits, so the results stay finite and
 // accurate; every argument whose steps stay within the normal double range
 // goes through the plain formulas unchanged.
-#include "complex/direct.h"
-
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "complex/direct.h"
 #include "runtime/double_double.h"
 #include "runtime/larger_smaller.h"
 #include "runtime/power_of_two.h"

@@ -31,8 +31,8 @@
 
 #include "complex/constants.h"
 #include "errors/routine_stack.h"
-#include "runtime/complex_value.h"
 #include "runtime/checked_math.h"
+#include "runtime/complex_value.h"
 #include "runtime/larger_smaller.h"
 #include "runtime/power_of_two.h"
 
@@ -79,9 +79,11 @@ inline WideValue modulus_wide(double x, double y) {
 
 // sqrt((|x| + R) * 0.5) with the sum and the halving in the wide range.
 inline double half_sum_root(double x, const WideValue& r) {
-  if (r.exponent == 0) [[likely]] return checked_sqrt((std::fabs(x) + r.scaled) * 0.5);
+  if (r.exponent == 0) [[likely]]
+    return checked_sqrt((std::fabs(x) + r.scaled) * 0.5);
   if (r.exponent == kHighScale) {
-    const double root = checked_sqrt((std::fabs(times_power_of_two(x, -kHighScale)) + r.scaled) * 0.5);
+    const double root =
+        checked_sqrt((std::fabs(times_power_of_two(x, -kHighScale)) + r.scaled) * 0.5);
     return times_power_of_two(root, kHighScale / 2);
   }
   return half_sum_root_scaled(x, r);
@@ -89,9 +91,11 @@ inline double half_sum_root(double x, const WideValue& r) {
 
 // ln R rounded to double.
 inline double log_wide(const WideValue& r) {
-  if (r.exponent == 0) [[likely]] return checked_log(r.scaled);  // 0, NaN and +inf included
+  if (r.exponent == 0) [[likely]]
+    return checked_log(r.scaled);  // 0, NaN and +inf included
   if (r.exponent == kHighScale) {
-    const double unscaled = times_power_of_two(r.scaled, kHighScale);  // exact wherever it is finite
+    const double unscaled =
+        times_power_of_two(r.scaled, kHighScale);  // exact wherever it is finite
     if (unscaled <= DBL_MAX) return checked_log(unscaled);
   }
   return log_wide_scaled(r);
@@ -131,7 +135,8 @@ inline double ZA1S(const Complex& z) {
   // Below the bound nothing can be recorded: the routine then pushes and
   // pops its name as a leaf does. A NaN big fails the comparison and stays
   // here, where the checked square root ends the process.
-  if (big > constants::kModulusBound) [[unlikely]] return modulus_with_scope(z, big, small);
+  if (big > constants::kModulusBound) [[unlikely]]
+    return modulus_with_scope(z, big, small);
   LeafRoutineScope scope("ZA1S  ");
   return modulus_below_bound(big, small);
 }
@@ -161,7 +166,7 @@ inline Complex principal_root(const Complex& z) {
   // y / (2S): the halving is done on S, where it is exact, so y keeps its
   // last bit even where it is subnormal; elsewhere this is (y * 0.5) / S.
   const double t = y / (s * 2.0);
-  if (x >= 0.0) return {s, t};  // -0 included
+  if (x >= 0.0) return {s, t};               // -0 included
   return {std::fabs(t), y >= 0.0 ? s : -s};  // a zero y of either sign gives +S
 }
 

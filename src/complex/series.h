@@ -39,8 +39,7 @@ inline Complex arcsine(const Complex& z) {
   const double x = z.re;
   const double y = z.im;
   const Complex w{x * x - y * y, x * y + y * x};
-  const Complex s =
-      arcsine_sum(w, std::make_integer_sequence<int, constants::kSeriesTerms>{});
+  const Complex s = arcsine_sum(w, std::make_integer_sequence<int, constants::kSeriesTerms>{});
   return {x * s.re - y * s.im, x * s.im + y * s.re};
 }
 

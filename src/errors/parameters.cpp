@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "errors/error_state.h"
-#include "text/text.h"
 #include "machine/machine.h"
+#include "text/text.h"
 
 namespace cxfun {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "errors/error_state.h"
-#include "text/text.h"
 #include "machine/machine.h"
 #include "runtime/units.h"
+#include "text/text.h"
 
 namespace cxfun {
 namespace {

@@ -76,7 +76,8 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 
 void E1PSH(const char* name, int length) {
   ErrorState& s = ensure_error_state();  // set up on the thread's first push
-  if (s.depth >= s.depth_limit) [[unlikely]] report_push_overflow();
+  if (s.depth >= s.depth_limit) [[unlikely]]
+    report_push_overflow();
   const int level = s.depth + 1;
   copy_name(s.routine_name[level], name, length);
   routine_stack_detail::open_level(s, level);
@@ -86,7 +87,8 @@ void E1PSH(const char* name, int length) {
 void E1POP(const char* name, int length) {
   ErrorState& s = ensure_error_state();
   const int d = s.depth;
-  if (d <= 1) [[unlikely]] report_empty_stack(name, length);
+  if (d <= 1) [[unlikely]]
+    report_empty_stack(name, length);
 
   // The name is compared as the push stored it, exactly, case included, so
   // 'ZASIN ' pushed pops as 'ZASIN' and any name that was pushed can be popped.
@@ -97,7 +99,8 @@ void E1POP(const char* name, int length) {
   }
 
   const int t = s.level_type[d];
-  if (t != 0) [[unlikely]] act_on_recorded_error(d, t);
+  if (t != 0) [[unlikely]]
+    act_on_recorded_error(d, t);
 
   // The spare entry beyond the limit is never touched by a pop.
   if (d < s.depth_limit) routine_stack_detail::close_level_above(s, d);

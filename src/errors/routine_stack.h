@@ -214,7 +214,8 @@ class LeafRoutineScope {
         word_(routine_stack_detail::first_word(name)),
         state_(error_state_detail::t_current),
         plain_(routine_stack_detail::push_and_pop_are_plain(state_)) {
-    if (!plain_) [[unlikely]] E1PSH(name_, 6);
+    if (!plain_) [[unlikely]]
+      E1PSH(name_, 6);
   }
   ~LeafRoutineScope() {
     if (plain_) {

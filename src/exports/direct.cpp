@@ -5,6 +5,7 @@
 // the process with the platform's fatal math error. The only state they keep
 // is cxfun_log's per-thread logarithm of the last base.
 #include "complex/direct.h"
+
 #include "cxfun.h"
 #include "exports/frame.h"
 

@@ -1,9 +1,10 @@
+#include "machine/machine.h"
+
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 
-#include "machine/machine.h"
 #include "runtime/termination.h"
 #include "runtime/units.h"
 

@@ -20,7 +20,8 @@ namespace cxfun {
 
 inline double checked_sqrt(double v) {
   // v >= 0 is false exactly for negative numbers and NaN; -0 is allowed.
-  if (!(v >= 0.0)) [[unlikely]] fatal_math_error("sqrt", MathFault::kDomain);
+  if (!(v >= 0.0)) [[unlikely]]
+    fatal_math_error("sqrt", MathFault::kDomain);
   return std::sqrt(v);
 }
 

@@ -4,9 +4,8 @@
 // exception masked, so infinities and NaN arise silently, and on 32-bit x86
 // the 53-bit precision control for any x87 arithmetic. Thread attach and
 // detach notifications are switched off. Nothing runs at unload.
-#include <windows.h>
-
 #include <float.h>
+#include <windows.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {

@@ -10,11 +10,11 @@
 
 #if !defined(__FP_FAST_FMA) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__ELF__)
-#define CXFUN_FMA_DISPATCH 1
-#define CXFUN_TARGET_FMA [[gnu::target("fma")]]
+#  define CXFUN_FMA_DISPATCH 1
+#  define CXFUN_TARGET_FMA [[gnu::target("fma")]]
 #else
-#define CXFUN_FMA_DISPATCH 0
-#define CXFUN_TARGET_FMA
+#  define CXFUN_FMA_DISPATCH 0
+#  define CXFUN_TARGET_FMA
 #endif
 
 namespace cxfun::real {

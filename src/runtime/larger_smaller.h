@@ -6,7 +6,7 @@
 #define CXFUN_RUNTIME_LARGER_SMALLER_H
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 namespace cxfun {

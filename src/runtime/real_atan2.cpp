@@ -31,13 +31,11 @@
 // Fast path, relative error below 2^-66 (decides the rounding except for
 // about one argument in 3000). t and u are formed as double-doubles with
 // relative error about 2^-104 (a product with the rounded reciprocal and one
-// correction from the remainder, formed with an exact product). atan u = u - u^3/3 + ... - u^11/11 (truncation
-// below u^13 / 13 = 2^-91 u / 13); atan c + uh is summed exactly and the
-// rest, ul (1 - uh^2) + uh^3 (-1/3 + ...), in double: its rounding errors
-// are about 2^-53 |u|^3 / 3, at most 2^-75 of the result (which is at least
-// atan(1/128) > 2^-7.01 for j >= 1, and about u for j = 0). The bound is
-// checked against MPFR by tools/rounding (largest error seen: printed by the
-// tool).
+// correction from the remainder, formed with an exact product). atan u = u - u^3/3 + ... - u^11/11
+// (truncation below u^13 / 13 = 2^-91 u / 13); atan c + uh is summed exactly and the rest, ul (1 -
+// uh^2) + uh^3 (-1/3 + ...), in double: its rounding errors are about 2^-53 |u|^3 / 3, at most
+// 2^-75 of the result (which is at least atan(1/128) > 2^-7.01 for j >= 1, and about u for j = 0).
+// The bound is checked against MPFR by tools/rounding (largest error seen: printed by the tool).
 //
 // Accurate path, relative error about 2^-140: triple-double arithmetic
 // (double_double.h) throughout: t to 2^-159, u by a triple division (about

@@ -22,13 +22,12 @@
 // result, which is at least 0.34 when e != 0). The leading terms
 // e kLn2[0] - ln r + z - z^2 / 2 are summed exactly (the table's first part
 // of -ln r is a multiple of 2^-42, so its sum with e kLn2[0] is exact; then
-// two_sum, z^2 exact by two_square); the rest, ln(1 + z) - z + z^2/2 = z^3 (1/3 - z/4 + ... - z^7/10)
-// with a truncation below z^11 / 11 (2^-80 |z|), is summed in double. Its
-// rounding errors are about 2^-52 |z|^3, which is 2^-68 relative where the
-// result is about z (|z| < 2^-8) and 2^-76.6 absolute elsewhere, against a
-// result of at least 2^-9 (2^-67.6 relative); the rounding errors of the
-// small terms add about 2^-100. The bound is checked against MPFR by
-// tools/rounding (largest error seen: printed by the tool).
+// two_sum, z^2 exact by two_square); the rest, ln(1 + z) - z + z^2/2 = z^3 (1/3 - z/4 + ... -
+// z^7/10) with a truncation below z^11 / 11 (2^-80 |z|), is summed in double. Its rounding errors
+// are about 2^-52 |z|^3, which is 2^-68 relative where the result is about z (|z| < 2^-8) and
+// 2^-76.6 absolute elsewhere, against a result of at least 2^-9 (2^-67.6 relative); the rounding
+// errors of the small terms add about 2^-100. The bound is checked against MPFR by tools/rounding
+// (largest error seen: printed by the tool).
 //
 // Accurate path, relative error about 2^-140: the same reduction with
 // triple-double arithmetic (double_double.h): e ln 2 from four parts,

@@ -1,8 +1,9 @@
 // The end of the process that is the same on every platform: a stop, and
 // the text of the fatal math error's message.
+#include "runtime/termination.h"
+
 #include <cstdlib>
 
-#include "runtime/termination.h"
 #include "runtime/units.h"
 
 namespace cxfun {

@@ -4,9 +4,9 @@
 #include "runtime/units.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <pthread.h>
+#  include <pthread.h>
 #endif
 
 namespace cxfun {
