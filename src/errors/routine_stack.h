@@ -128,15 +128,24 @@ inline void fill_level(ErrorState& s, int level, std::uint64_t word) {
   open_level(s, level);
 }
 
+// Whether a push at depth d and the pop after it can both take the common
+// case: the level pushed, d + 1, lies below the limit, so that the pop
+// leaves the spare entry beyond the limit alone, as E1POP does. The limit
+// is the record's depth_limit, which the set-up fixes at kDepthLimit.
+inline bool plain_depth(int d) {
+  // 1 <= d <= kDepthLimit - 2, in one comparison (the depth is never below 1).
+  return static_cast<unsigned>(d - 1) < static_cast<unsigned>(kDepthLimit - 2);
+}
+
 // Pushes name(1:6) on the calling thread's stack and returns the thread's
-// record; `level` is the level the name now occupies.
+// record. `level` is the level the name now occupies where its pop can take
+// the common case, else 0, which sends the pop to E1POP.
 inline ErrorState& push_six(const char* name, int& level) {
   ErrorState* s = error_state_detail::t_current;
-  if (s == nullptr || s->depth >= s->depth_limit) [[unlikely]] {
+  if (s == nullptr || !plain_depth(s->depth)) [[unlikely]] {
     E1PSH(name, 6);  // sets the state up first, or stops at the limit
-    s = error_state_detail::t_current;
-    level = s->depth;
-    return *s;
+    level = 0;
+    return *error_state_detail::t_current;
   }
   level = s->depth + 1;
   fill_level(*s, level, first_word(name));
@@ -144,16 +153,14 @@ inline ErrorState& push_six(const char* name, int& level) {
   return *s;
 }
 
-// Pops name(1:6), pushed at `level` of the thread's record s. Where the
-// depth is back at that level, the name on top is the one pushed there:
-// every routine called in between pushed and popped in pairs, and a pop of
-// any other name stops the process. So the common case needs no comparison
-// of names.
+// Pops name(1:6), pushed at `level` (0: by E1PSH) of the thread's record s.
+// Where the depth is back at that level, the name on top is the one pushed
+// there: every routine called in between pushed and popped in pairs, and a
+// pop of any other name stops the process. So the common case needs no
+// comparison of names, and no check of the limit, which the push made.
 inline void pop_six(ErrorState& s, const char* name, int level) {
   const int d = s.depth;
-  // 2 <= d < depth_limit, in one comparison.
-  const bool inner_level = static_cast<unsigned>(d - 2) < static_cast<unsigned>(s.depth_limit - 2);
-  if (d != level || s.level_type[d] != 0 || !inner_level) [[unlikely]] {
+  if (d != level || s.level_type[d] != 0) [[unlikely]] {
     E1POP(name, 6);
     return;
   }
@@ -162,11 +169,9 @@ inline void pop_six(ErrorState& s, const char* name, int level) {
 }
 
 // Whether a push at the current depth of s (null: not set up) and the pop
-// after it would both take the common case: the state set up, and
-// 1 <= depth <= depth_limit - 2.
+// after it would both take the common case.
 inline bool push_and_pop_are_plain(const ErrorState* s) {
-  return s != nullptr &&
-         static_cast<unsigned>(s->depth - 1) < static_cast<unsigned>(s->depth_limit - 2);
+  return s != nullptr && plain_depth(s->depth);
 }
 
 // What a push of name(1:6) followed by its pop leaves in the record, with no
