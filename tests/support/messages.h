@@ -104,7 +104,14 @@ inline std::string rendered(double v) {
 
 // A complex parameter: "(re,im)".
 inline std::string rendered(double re, double im) {
-  return "(" + rendered(re) + "," + rendered(im) + ")";
+  // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about
+  // "(" + std::string when optimising.
+  std::string text = "(";
+  text += rendered(re);
+  text += ',';
+  text += rendered(im);
+  text += ')';
+  return text;
 }
 
 }  // namespace cxfun::testing
