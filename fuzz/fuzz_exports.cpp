@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "compare.h"
 #include "exports.h"
 #include "harness.h"
 #include "printed_message.h"
