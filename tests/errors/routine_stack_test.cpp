@@ -110,7 +110,8 @@ TEST(RoutineStackTest, TypesAtLevelThree) {
 TEST(RoutineStackTest, RecordingVariants) {
   const std::vector<HostCase> cases = {
       {{"push", "A", "mes", "3", "2", "old", "mes", "-1", "-1", "new", "pop", "A"},
-       "\n *** WARNING  ERROR 2 from A.  new\n", "(-1, -1) keeps type and code, replaces text"},
+       one_line_message(3, 2, "A", "new"),
+       "(-1, -1) keeps type and code, replaces text"},
       {{"push", "A", "mes", "3", "2", "old", "mes", "0", "7", "text", "state", "pop", "A", "state"},
        "depth=2 [USER 0 0] [A 0 7] [ -1 -1] pending=0,0 message_length=0 param_end=1\n"
        "depth=1 [USER 0 0] [A 0 7] pending=0,0 message_length=0 param_end=1\n",
@@ -120,30 +121,35 @@ TEST(RoutineStackTest, RecordingVariants) {
        "(3, 0) prints nothing, but the type travels up"},
       {{"push", "A", "mes", "3", "4", "old text", "mes", "5", "9", " ", "say", "after", "pop", "A",
         "say", "not reached"},
-       "\n *** TERMINAL ERROR 9 from A.  old text\nafter\n",
-       "a single blank reissues the waiting text", kStopped},
+       one_line_message(5, 9, "A", "old text") + "after\n",
+       "a single blank reissues the waiting text",
+       kStopped},
       {{"push", "A", "mes", "3", "4", "old text", "mes", "6", "8", ""},
-       "\n *** WARNING  ERROR 8 from A.  old text\n", "an empty text reissues too"},
+       one_line_message(6, 8, "A", "old text"),
+       "an empty text reissues too"},
       {{"push", "A", "mes", "5", "1", "t", "mes", "3", "2", "w", "pop", "A", "say", "back"},
-       "\n *** TERMINAL ERROR 1 from A.  t\n\n *** WARNING  ERROR 2 from A.  w\nback\n",
+       one_line_message(5, 1, "A", "t") + one_line_message(3, 2, "A", "w") + "back\n",
        "a warning after a terminal error at the same level replaces it"},
       {{"erputi", "1", "50", "mes", "3", "2", "early %(I1)", "state"},
        "depth=1 [USER 3 2] [ -1 -1] pending=0,0 message_length=11 param_end=1\n",
        "E1MES before any push sets up and records at the user level"},
-      {{"mes", "5", "1", "early", "say", "back"}, "\n *** TERMINAL ERROR 1 from USER.  early\nback\n",
+      {{"mes", "5", "1", "early", "say", "back"},
+       one_line_message(5, 1, "USER", "early") + "back\n",
        "E1MES never stops; no pop follows at the user level"},
       {{"push", "ZASIN ", "mes", "9", "1", "x", "say", "not reached"},
        "\n *** UNKNOWN  ERROR 0 from ZASIN.  Error from E1MES.  Illegal error type\n"
        " ***          specified.\n",
-       "illegal type: printed under the type and code recorded, then stops", kStopped},
+       "illegal type: printed under the type and code recorded, then stops",
+       kStopped},
       {{"push", "ZASIN ", "mes", "3", "7", "w", "mes", "-2", "1", "x"},
        "\n *** WARNING  ERROR 7 from ZASIN.  Error from E1MES.  Illegal error type\n"
        " ***          specified.\n",
-       "illegal type -2 shows the warning recorded before", kStopped},
+       "illegal type -2 shows the warning recorded before",
+       kStopped},
       {{"push", "A", "push", "B", "mes", "3", "5", "w", "pop", "B", "state", "pop", "A", "state"},
-       "depth=2 [USER 0 0] [A 3 5] [B 3 5] pending=0,0 message_length=4 param_end=1\n"
-       "\n *** WARNING  ERROR 5 from A.  w\n"
-       "depth=1 [USER 3 5] [A 3 5] pending=0,0 message_length=0 param_end=1\n",
+       "depth=2 [USER 0 0] [A 3 5] [B 3 5] pending=0,0 message_length=4 param_end=1\n" +
+           one_line_message(3, 5, "A", "w") +
+           "depth=1 [USER 3 5] [A 3 5] pending=0,0 message_length=0 param_end=1\n",
        "propagation level by level; the popped level keeps its record"},
   };
   check_host_cases(kHost, cases);
@@ -156,21 +162,24 @@ TEST(RoutineStackTest, PendingImmediateTypes) {
   const std::vector<HostCase> cases = {
       {{"push", "A", "mes", "7", "1", "f", "mes", "6", "2", "w", "state", "erpend", "state",
         "erpend"},
-       "\n *** FATAL    ERROR 1 from A.  f\n\n *** WARNING  ERROR 2 from A.  w\n"
-       "depth=2 [USER 0 0] [A 6 2] [ -1 -1] pending=1,1 message_length=0 param_end=1\n"
-       "erpend 1\n"
-       "depth=2 [USER 0 0] [A 6 2] [ -1 -1] pending=0,0 message_length=0 param_end=1\n"
-       "erpend 0\n",
+       one_line_message(7, 1, "A", "f") + one_line_message(6, 2, "A", "w") +
+           "depth=2 [USER 0 0] [A 6 2] [ -1 -1] pending=1,1 message_length=0 param_end=1\n"
+           "erpend 1\n"
+           "depth=2 [USER 0 0] [A 6 2] [ -1 -1] pending=0,0 message_length=0 param_end=1\n"
+           "erpend 0\n",
        "with both pending the result is type 7's stop switch; both are cleared"},
       {{"push", "A", "push", "B", "mes", "7", "1", "f", "pop", "B", "mes", "6", "2", "w", "pop",
         "A", "say", "not reached"},
-       f_report + "\n *** WARNING  ERROR 2 from A.  w\n",
-       "an immediate warning over a pending immediate fatal stops at level 2", kStopped},
-      {{"push", "A", "push", "B", "mes", "7", "1", "f", "mes", "0", "0", "x", "pop", "B", "pop",
-        "A", "say", "first call returned", "push", "C", "mes", "6", "2", "w", "pop", "C", "say",
+       f_report + one_line_message(6, 2, "A", "w"),
+       "an immediate warning over a pending immediate fatal stops at level 2",
+       kStopped},
+      {{"push",       "A", "push", "B",   "mes", "7",   "1",   "f",   "mes",
+        "0",          "0", "x",    "pop", "B",   "pop", "A",   "say", "first call returned",
+        "push",       "C", "mes",  "6",   "2",   "w",   "pop", "C",   "say",
         "not reached"},
-       f_report + "first call returned\n\n *** WARNING  ERROR 2 from C.  w\n",
-       "a withdrawn immediate fatal stays pending until a level-2 return checks it", kStopped},
+       f_report + "first call returned\n" + one_line_message(6, 2, "C", "w"),
+       "a withdrawn immediate fatal stays pending until a level-2 return checks it",
+       kStopped},
   };
   check_host_cases(kHost, cases);
 }
