@@ -454,6 +454,22 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<std::string, bool> medians_;
 };
 
+// Registers one export and region for the library's side, the C library's
+// and, where --baseline names one, the baseline library's, all through `run`.
+template <class Fn>
+void register_sides(const std::string& key, const Inputs* in,
+                    void (*run)(benchmark::State&, Fn, const Inputs&), Fn ours, Fn libc,
+                    Fn baseline) {
+  benchmark::RegisterBenchmark(("cxfun_" + key).c_str(),
+                               [=](benchmark::State& s) { run(s, ours, *in); });
+  benchmark::RegisterBenchmark(("libc_" + key).c_str(),
+                               [=](benchmark::State& s) { run(s, libc, *in); });
+  if (baseline != nullptr) {
+    benchmark::RegisterBenchmark(("baseline_" + key).c_str(),
+                                 [=](benchmark::State& s) { run(s, baseline, *in); });
+  }
+}
+
 int run(int argc, char** argv) {
   // --library=PATH and --baseline=PATH are this program's own flags; the
   // rest go to Google Benchmark.
@@ -485,32 +501,13 @@ int run(int argc, char** argv) {
     for (std::size_t r = 0; r < std::size(kBenchRegions); ++r) {
       const Inputs* in = &inputs[k][r];
       const std::string key = std::string(p.name) + "/" + sampling::region_name(kBenchRegions[r]);
+      const Export* b = g_baseline.empty() ? nullptr : &g_baseline[k];
       if (p.shape == Shape::kComplexBase) {
-        benchmark::RegisterBenchmark(("cxfun_" + key).c_str(), [&p, in](benchmark::State& s) {
-          run_base(s, p.base_function, *in);
-        });
-        benchmark::RegisterBenchmark(("libc_" + key).c_str(), [&p, in](benchmark::State& s) {
-          run_base(s, p.libc_base, *in);
-        });
-        if (!g_baseline.empty()) {
-          const Export* b = &g_baseline[k];
-          benchmark::RegisterBenchmark(("baseline_" + key).c_str(), [b, in](benchmark::State& s) {
-            run_base(s, b->base_function, *in);
-          });
-        }
+        register_sides(key, in, run_base, p.base_function, p.libc_base,
+                       b != nullptr ? b->base_function : nullptr);
       } else {
-        benchmark::RegisterBenchmark(("cxfun_" + key).c_str(), [&p, in](benchmark::State& s) {
-          run_complex(s, p.function, *in);
-        });
-        benchmark::RegisterBenchmark(("libc_" + key).c_str(), [&p, in](benchmark::State& s) {
-          run_complex(s, p.libc, *in);
-        });
-        if (!g_baseline.empty()) {
-          const Export* b = &g_baseline[k];
-          benchmark::RegisterBenchmark(("baseline_" + key).c_str(), [b, in](benchmark::State& s) {
-            run_complex(s, b->function, *in);
-          });
-        }
+        register_sides(key, in, run_complex, p.function, p.libc,
+                       b != nullptr ? b->function : nullptr);
       }
     }
   }
