@@ -15,7 +15,7 @@
 // on how busy the machine was in two separate runs.
 //
 // Each benchmark runs one call per iteration, cycling through 4096 inputs of
-// one region (tools/accuracy/samples.h): the series region (modulus up to
+// one region (tests/support/samples.h): the series region (modulus up to
 // 0.1), moduli 0.1 to 100 in all quadrants, and large moduli. None of the
 // inputs ends the process. After the run it prints a table: export, region,
 // ns per call for the library and for the C library (medians when repeated),
@@ -42,7 +42,7 @@
 #include "complex/inline_routines.h"
 #include "complex/series.h"
 #include "errors/routine_stack.h"
-#include "export_pairs.h"
+#include "exports.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
 #include "samples.h"
@@ -75,34 +75,36 @@ void* realloc(void* p, std::size_t size) {
 namespace cxfun {
 namespace {
 
-using pairs::ExportPair;
-using pairs::Shape;
+using sampling::Inputs;
 using sampling::Region;
+using testing::Export;
+using testing::Shape;
 
-// The pairs measured: those of the accuracy tool, with the library's side
-// replaced when --library names a shared library; and, with --baseline, the
-// same pairs with the library's side from the baseline library.
-std::vector<ExportPair> g_pairs(std::begin(pairs::kExportPairs), std::end(pairs::kExportPairs));
-std::vector<ExportPair> g_baseline;
+// The exports measured against their C library counterparts, with the
+// library's side replaced when --library names a shared library; and, with
+// --baseline, the same exports with the library's side from the baseline
+// library.
+std::vector<Export> g_pairs(std::begin(testing::kExports), std::end(testing::kExports));
+std::vector<Export> g_baseline;
 
 // Takes the library's side of every pair in `pairs` from the shared library
 // at path.
-void use_library(const char* path, std::vector<ExportPair>& pairs) {
+void use_library(const char* path, std::vector<Export>& pairs) {
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     std::fprintf(stderr, "cxfun_bench: %s\n", dlerror());
     std::exit(1);
   }
-  for (ExportPair& p : pairs) {
+  for (Export& p : pairs) {
     void* symbol = dlsym(library, (std::string("cxfun_") + p.name).c_str());
     if (symbol == nullptr) {
       std::fprintf(stderr, "cxfun_bench: %s has no cxfun_%s\n", path, p.name);
       std::exit(1);
     }
     if (p.shape == Shape::kComplexBase) {
-      p.ours_base = reinterpret_cast<pairs::BaseFn>(symbol);
+      p.base_function = reinterpret_cast<testing::BaseFn>(symbol);
     } else {
-      p.ours = reinterpret_cast<pairs::ComplexFn>(symbol);
+      p.function = reinterpret_cast<testing::ComplexFn>(symbol);
     }
   }
   std::printf("%s side from %s (dlopen)\n\n", &pairs == &g_baseline ? "Baseline" : "Library",
@@ -113,27 +115,12 @@ constexpr int kInputs = 4096;  // per region; a power of two for the index mask
 constexpr std::uint64_t kSeed = 20261212;
 constexpr Region kBenchRegions[] = {Region::kSeries, Region::kMiddle, Region::kLarge};
 
-struct Inputs {
-  std::vector<double> a;
-  std::vector<double> b;
-};
-
-Inputs region_inputs(const ExportPair& p, Region region) {
-  Inputs in;
-  if (p.shape == Shape::kRealPair) {
-    in.a = sampling::region_reals(region, kInputs, kSeed);
-    in.b = sampling::bases(kInputs, kSeed);
-  } else {
-    for (const Complex& z : sampling::region_sample(region, kInputs, kSeed)) {
-      in.a.push_back(z.re);
-      in.b.push_back(z.im);
-    }
-  }
-  return in;
+Inputs region_inputs(const Export& p, Region region) {
+  return sampling::region_inputs(p.shape == Shape::kRealPair, region, kInputs, kSeed);
 }
 
 // One call per iteration through the pointer, as a host makes it.
-void run_complex(benchmark::State& state, pairs::ComplexFn fn, const Inputs& in) {
+void run_complex(benchmark::State& state, testing::ComplexFn fn, const Inputs& in) {
   benchmark::DoNotOptimize(fn);
   double re = 0;
   double im = 0;
@@ -146,13 +133,13 @@ void run_complex(benchmark::State& state, pairs::ComplexFn fn, const Inputs& in)
   }
 }
 
-void run_base(benchmark::State& state, pairs::BaseFn fn, const Inputs& in) {
+void run_base(benchmark::State& state, testing::BaseFn fn, const Inputs& in) {
   benchmark::DoNotOptimize(fn);
   double re = 0;
   double im = 0;
   std::size_t i = 0;
   for (auto _ : state) {
-    fn(&in.a[i], &in.b[i], &pairs::kBase, &re, &im);
+    fn(&in.a[i], &in.b[i], &testing::kLibcBase, &re, &im);
     benchmark::DoNotOptimize(re);
     benchmark::DoNotOptimize(im);
     i = (i + 1) & (kInputs - 1);
@@ -161,17 +148,16 @@ void run_base(benchmark::State& state, pairs::BaseFn fn, const Inputs& in) {
 
 // Calls every input of every region once and returns the number of heap
 // allocations made meanwhile.
-long allocations_per_pass(const ExportPair& p, const std::vector<Inputs>& regions,
-                          bool ours) {
+long allocations_per_pass(const Export& p, const std::vector<Inputs>& regions, bool ours) {
   const long before = g_allocations.load();
   double re = 0;
   double im = 0;
   for (const Inputs& in : regions) {
     for (int i = 0; i < kInputs; ++i) {
       if (p.shape == Shape::kComplexBase) {
-        (ours ? p.ours_base : p.theirs_base)(&in.a[i], &in.b[i], &pairs::kBase, &re, &im);
+        (ours ? p.base_function : p.libc_base)(&in.a[i], &in.b[i], &testing::kLibcBase, &re, &im);
       } else {
-        (ours ? p.ours : p.theirs)(&in.a[i], &in.b[i], &re, &im);
+        (ours ? p.function : p.libc)(&in.a[i], &in.b[i], &re, &im);
       }
       benchmark::DoNotOptimize(re);
     }
@@ -192,7 +178,7 @@ void report_allocations(const std::vector<std::vector<Inputs>>& inputs) {
   std::printf("Heap allocations in a first and a second pass of %d calls per export:\n",
               kInputs * static_cast<int>(std::size(kBenchRegions)));
   int k = 0;
-  for (const ExportPair& p : g_pairs) {
+  for (const Export& p : g_pairs) {
     const std::vector<Inputs>& regions = inputs[static_cast<std::size_t>(k++)];
     const long ours_first = allocations_per_pass(p, regions, true);
     const long ours = allocations_per_pass(p, regions, true);
@@ -366,7 +352,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     std::printf("\n%-7s %-8s %12s %12s %8s", "export", "region", "cxfun ns", "libc ns", "ratio");
     if (baseline) std::printf(" %12s %8s %8s", "baseline ns", "ratio", "change");
     std::printf("\n");
-    for (const ExportPair& p : g_pairs) {
+    for (const Export& p : g_pairs) {
       for (Region region : kBenchRegions) {
         const std::string key = std::string(p.name) + "/" + sampling::region_name(region);
         const auto ours = ns_.find("cxfun_" + key);
@@ -408,6 +394,22 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<std::string, bool> medians_;
 };
 
+// Registers one export and region for the library's side, the C library's
+// and, where --baseline names one, the baseline library's, all through `run`.
+template <class Fn>
+void register_sides(const std::string& key, const Inputs* in,
+                    void (*run)(benchmark::State&, Fn, const Inputs&), Fn ours, Fn libc,
+                    Fn baseline) {
+  benchmark::RegisterBenchmark(("cxfun_" + key).c_str(),
+                               [=](benchmark::State& s) { run(s, ours, *in); });
+  benchmark::RegisterBenchmark(("libc_" + key).c_str(),
+                               [=](benchmark::State& s) { run(s, libc, *in); });
+  if (baseline != nullptr) {
+    benchmark::RegisterBenchmark(("baseline_" + key).c_str(),
+                                 [=](benchmark::State& s) { run(s, baseline, *in); });
+  }
+}
+
 int run(int argc, char** argv) {
   // --library=PATH and --baseline=PATH are this program's own flags; the
   // rest go to Google Benchmark.
@@ -426,7 +428,7 @@ int run(int argc, char** argv) {
   argc = kept;
 
   std::vector<std::vector<Inputs>> inputs;
-  for (const ExportPair& p : g_pairs) {
+  for (const Export& p : g_pairs) {
     std::vector<Inputs> regions;
     for (Region region : kBenchRegions) regions.push_back(region_inputs(p, region));
     inputs.push_back(std::move(regions));
@@ -435,34 +437,17 @@ int run(int argc, char** argv) {
   report_allocations(inputs);
 
   for (std::size_t k = 0; k < g_pairs.size(); ++k) {
-    const ExportPair& p = g_pairs[k];
+    const Export& p = g_pairs[k];
     for (std::size_t r = 0; r < std::size(kBenchRegions); ++r) {
       const Inputs* in = &inputs[k][r];
       const std::string key = std::string(p.name) + "/" + sampling::region_name(kBenchRegions[r]);
+      const Export* b = g_baseline.empty() ? nullptr : &g_baseline[k];
       if (p.shape == Shape::kComplexBase) {
-        benchmark::RegisterBenchmark(("cxfun_" + key).c_str(),
-                                     [&p, in](benchmark::State& s) { run_base(s, p.ours_base, *in); });
-        benchmark::RegisterBenchmark(("libc_" + key).c_str(), [&p, in](benchmark::State& s) {
-          run_base(s, p.theirs_base, *in);
-        });
-        if (!g_baseline.empty()) {
-          const ExportPair* b = &g_baseline[k];
-          benchmark::RegisterBenchmark(("baseline_" + key).c_str(), [b, in](benchmark::State& s) {
-            run_base(s, b->ours_base, *in);
-          });
-        }
+        register_sides(key, in, run_base, p.base_function, p.libc_base,
+                       b != nullptr ? b->base_function : nullptr);
       } else {
-        benchmark::RegisterBenchmark(("cxfun_" + key).c_str(),
-                                     [&p, in](benchmark::State& s) { run_complex(s, p.ours, *in); });
-        benchmark::RegisterBenchmark(("libc_" + key).c_str(), [&p, in](benchmark::State& s) {
-          run_complex(s, p.theirs, *in);
-        });
-        if (!g_baseline.empty()) {
-          const ExportPair* b = &g_baseline[k];
-          benchmark::RegisterBenchmark(("baseline_" + key).c_str(), [b, in](benchmark::State& s) {
-            run_complex(s, b->ours, *in);
-          });
-        }
+        register_sides(key, in, run_complex, p.function, p.libc,
+                       b != nullptr ? b->function : nullptr);
       }
     }
   }
@@ -476,7 +461,7 @@ int run(int argc, char** argv) {
   primitives::register_primitives(&inputs[index_of("ln")][1]);
   struct Floor {
     const char* name;
-    pairs::ComplexFn fn;
+    testing::ComplexFn fn;
     const Inputs* in;
   };
   static const Floor floors[] = {

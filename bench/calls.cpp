@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "export_pairs.h"
+#include "exports.h"
 #include "samples.h"
 
 int main(int argc, char** argv) {
@@ -20,10 +20,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: cxfun_calls export region [calls] [libc]\n");
     return 2;
   }
-  const pairs::ExportPair* p = nullptr;
-  for (const pairs::ExportPair& q : pairs::kExportPairs) {
-    if (std::strcmp(q.name, argv[1]) == 0) p = &q;
-  }
+  const testing::Export* p = testing::find_export(argv[1]);
   const sampling::Region regions[] = {sampling::Region::kSeries, sampling::Region::kMiddle,
                                       sampling::Region::kLarge};
   const sampling::Region* region = nullptr;
@@ -39,26 +36,19 @@ int main(int argc, char** argv) {
 
   constexpr int kInputs = 4096;
   constexpr std::uint64_t kSeed = 20261212;  // the benchmark's
-  std::vector<double> a;
-  std::vector<double> b;
-  if (p->shape == pairs::Shape::kRealPair) {
-    a = sampling::region_reals(*region, kInputs, kSeed);
-    b = sampling::bases(kInputs, kSeed);
-  } else {
-    for (const Complex& z : sampling::region_sample(*region, kInputs, kSeed)) {
-      a.push_back(z.re);
-      b.push_back(z.im);
-    }
-  }
+  const sampling::Inputs in =
+      sampling::region_inputs(p->shape == testing::Shape::kRealPair, *region, kInputs, kSeed);
+  const std::vector<double>& a = in.a;
+  const std::vector<double>& b = in.b;
   double re = 0;
   double im = 0;
   double sum = 0;
   for (int i = 0; i < calls; ++i) {
     const int k = i % kInputs;
-    if (p->shape == pairs::Shape::kComplexBase) {
-      (libc ? p->theirs_base : p->ours_base)(&a[k], &b[k], &pairs::kBase, &re, &im);
+    if (p->shape == testing::Shape::kComplexBase) {
+      (libc ? p->libc_base : p->base_function)(&a[k], &b[k], &testing::kLibcBase, &re, &im);
     } else {
-      (libc ? p->theirs : p->ours)(&a[k], &b[k], &re, &im);
+      (libc ? p->libc : p->function)(&a[k], &b[k], &re, &im);
     }
     sum += re + im;
   }

@@ -13,35 +13,36 @@
 #include <string>
 #include <vector>
 
-#include "cxfun.h"
+#include "compare.h"
+#include "exports.h"
 #include "harness.h"
-#include "runtime/complex_value.h"
 #include "printed_message.h"
+#include "runtime/complex_value.h"
 
 namespace cxfun::fuzz {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kPi = 3.141592653589793;
-
-using Inverse = void (*)(const double*, const double*, double*, double*);
+using testing::Export;
+using testing::kExports;
+using testing::kHalfPi;
+using testing::kPi;
 
 enum class Routine { kAsin, kAcos, kAtan, kAsinh, kAcosh, kAtanh };
 
+// The six inverse exports, in the order of the exports' table.
 struct InverseExport {
-  const char* name;
-  Inverse function;
+  const Export& e;
   Routine routine;
   std::vector<const char*> chain;  // the routines down to the one that calls ZA1S first
 };
 
 const InverseExport kInverse[] = {
-    {"cxfun_asin", cxfun_asin, Routine::kAsin, {"ZASIN "}},
-    {"cxfun_acos", cxfun_acos, Routine::kAcos, {"ZACOS ", "ZASIN "}},
-    {"cxfun_atan", cxfun_atan, Routine::kAtan, {"ZATAN "}},
-    {"cxfun_asinh", cxfun_asinh, Routine::kAsinh, {"ZASINH", "ZASIN "}},
-    {"cxfun_acosh", cxfun_acosh, Routine::kAcosh, {"ZACOSH", "ZACOS ", "ZASIN "}},
-    {"cxfun_atanh", cxfun_atanh, Routine::kAtanh, {"ZATANH", "ZATAN "}},
+    {kExports[0], Routine::kAsin, {"ZASIN "}},
+    {kExports[1], Routine::kAcos, {"ZACOS ", "ZASIN "}},
+    {kExports[2], Routine::kAtan, {"ZATAN "}},
+    {kExports[3], Routine::kAsinh, {"ZASINH", "ZASIN "}},
+    {kExports[4], Routine::kAcosh, {"ZACOSH", "ZACOS ", "ZASIN "}},
+    {kExports[5], Routine::kAtanh, {"ZATANH", "ZATAN "}},
 };
 
 // What a call must do.
@@ -156,9 +157,9 @@ Expected expected_inverse(const InverseExport& e, double a, double b) {
   }
   if (warning) {
     // Printed when the routine the export called returns.
-    x.printed_on_return = std::string("\n *** WARNING  ERROR 2 from ") + e.chain[0];
-    x.printed_on_return.erase(x.printed_on_return.find_last_not_of(' ') + 1);
-    x.printed_on_return += ".  The result is accurate to less than one" + kWarningTail;
+    const std::string routine = e.chain[0];
+    x.printed_on_return = testing::header(3, 2, routine.substr(0, routine.find(' '))) +
+                          ".  The result is accurate to less than one" + kWarningTail;
   }
   return x;
 }
@@ -202,11 +203,11 @@ void check_end(const Outcome& outcome, const Expected& x, const std::string& pri
 }
 
 void run_inverse(const InverseExport& e, double a, double b) {
-  const std::string what = std::string(e.name) + "(" + bits(a) + ", " + bits(b) + ")";
+  const std::string what = std::string("cxfun_") + e.e.name + "(" + bits(a) + ", " + bits(b) + ")";
   const Expected x = expected_inverse(e, a, b);
   const double sentinel = -12345.0;
   double re = sentinel, im = sentinel;
-  const Outcome outcome = run_trapped([&] { e.function(&a, &b, &re, &im); });
+  const Outcome outcome = run_trapped([&] { e.e.function(&a, &b, &re, &im); });
   const std::string printed = printed_bytes();
   check_end(outcome, x, printed, what);
   if (outcome.ended) {
@@ -223,18 +224,19 @@ void run_inverse(const InverseExport& e, double a, double b) {
   // The same call again gives the same bits, and prints the same.
   double re2 = sentinel, im2 = sentinel;
   restore_fresh_state();
-  const Outcome again = run_trapped([&] { e.function(&a, &b, &re2, &im2); });
+  const Outcome again = run_trapped([&] { e.e.function(&a, &b, &re2, &im2); });
   check(!again.ended && std::memcmp(&re, &re2, sizeof re) == 0 &&
             std::memcmp(&im, &im2, sizeof im) == 0 && printed_bytes() == printed,
         "a second call differs", what);
 }
 
-void run_direct(unsigned selector, double a, double b, double c) {
-  const char* names[] = {"cxfun_sqrt", "cxfun_ln", "cxfun_log", "cxfun_cdlog"};
-  const std::string what = std::string(names[selector]) + "(" + bits(a) + ", " + bits(b) +
-                           (selector == 2 ? ", " + bits(c) : "") + ")";
+// The direct exports: the four after the inverse ones in the exports' table.
+void run_direct(const Export& e, double a, double b, double c) {
+  const bool based = e.shape == testing::Shape::kComplexBase;
+  const std::string what = std::string("cxfun_") + e.name + "(" + bits(a) + ", " + bits(b) +
+                           (based ? ", " + bits(c) : "") + ")";
   Expected x;
-  if (selector == 2 && !(c > 0.0)) {
+  if (based && !(c > 0.0)) {
     // A base without a real logarithm: zero is a singularity, the rest a domain error.
     x.kind = Expected::kMathError;
     x.function = "log";
@@ -244,19 +246,10 @@ void run_direct(unsigned selector, double a, double b, double c) {
   double out[2][2] = {{sentinel, sentinel}, {sentinel, sentinel}};
   for (double* o : out) {
     const Outcome outcome = run_trapped([&] {
-      switch (selector) {
-        case 0:
-          cxfun_sqrt(&a, &b, &o[0], &o[1]);
-          break;
-        case 1:
-          cxfun_ln(&a, &b, &o[0], &o[1]);
-          break;
-        case 2:
-          cxfun_log(&a, &b, &c, &o[0], &o[1]);
-          break;
-        default:
-          cxfun_cdlog(&a, &b, &o[0], &o[1]);
-          break;
+      if (based) {
+        e.base_function(&a, &b, &c, &o[0], &o[1]);
+      } else {
+        e.function(&a, &b, &o[0], &o[1]);
       }
     });
     check_end(outcome, x, printed_bytes(), what);
@@ -289,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   if (selector < 6) {
     run_inverse(kInverse[selector], a, b);
   } else {
-    run_direct(selector - 6, a, b, c);
+    run_direct(kExports[selector], a, b, c);
   }
   return 0;
 }

@@ -1,13 +1,8 @@
-// Shared pieces of the fuzz targets: a trap that turns the library's ends of
-// the process into returns, a fresh error state for every input, the bytes
-// the library printed on standard output during one input, and the checks'
-// way of failing.
-//
-// The trap uses the runtime's test-only process-end hook. The hook longjmps
-// back into run_trapped(), skipping the frames of the routines that were
-// active, exactly as a real end of the process would have left them. The
-// error state is then stale, so every input starts from the state a fresh
-// process has after its first set-up.
+// Shared pieces of the fuzz targets: the bytes the library printed on
+// standard output during one input, the reader of an input's pieces, and the
+// checks' way of failing. The trap of the library's ends of the process and
+// the fresh error state for every input come from the test support
+// (process_end_trap.h).
 #ifndef CXFUN_FUZZ_HARNESS_H
 #define CXFUN_FUZZ_HARNESS_H
 
@@ -15,17 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "errors/error_state.h"
-#include "runtime/termination.h"
+#include "process_end_trap.h"
 
 namespace cxfun::fuzz {
+
+using testing::Outcome;
+using testing::restore_fresh_state;
+using testing::run_trapped;
 
 // Reports a broken expectation and aborts, so that libFuzzer keeps the input.
 [[noreturn]] inline void fail(const char* what, const std::string& detail = "") {
@@ -40,42 +37,12 @@ inline void check(bool ok, const char* what, const std::string& detail = "") {
   if (!ok) fail(what, detail);
 }
 
-// How one trapped run went.
-struct Outcome {
-  bool ended = false;  // the library ended the process
-  ProcessEnd end{};    // how, when it did
-};
-
-inline std::jmp_buf g_trap;
-inline ProcessEnd g_trapped_end;
-
-[[noreturn]] inline void trap_process_end(const ProcessEnd& end) {
-  g_trapped_end = end;
-  std::longjmp(g_trap, 1);
-}
-
-// Runs body(); an end of the process inside it comes back as the outcome.
-// Kept out of line, so that the frame holding the jump target is this one.
-template <class Body>
-[[gnu::noinline]] Outcome run_trapped(Body&& body) {
-  set_process_end_hook_for_testing(&trap_process_end);
-  if (setjmp(g_trap) == 0) {
-    body();
-    return {};
-  }
-  return {true, g_trapped_end};
-}
-
-// The error state right after its one-time set-up, as every input sees it.
-inline ErrorState g_fresh_state;
-
 // Standard output goes to an unlinked temporary file opened for appending;
 // printed_bytes() takes what one input printed and empties the file.
 inline int g_output_fd = -1;
 
 inline void set_up_harness() {
-  ERINIT();
-  g_fresh_state = ensure_error_state();
+  testing::keep_fresh_state();
 
   char path[] = "/tmp/cxfun-fuzz-stdout-XXXXXX";
   const int fd = mkstemp(path);
@@ -86,8 +53,6 @@ inline void set_up_harness() {
   }
   g_output_fd = fd;
 }
-
-inline void restore_fresh_state() { ensure_error_state() = g_fresh_state; }
 
 inline std::string printed_bytes() {
   std::fflush(stdout);

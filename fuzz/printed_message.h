@@ -7,13 +7,12 @@
 #ifndef CXFUN_FUZZ_PRINTED_MESSAGE_H
 #define CXFUN_FUZZ_PRINTED_MESSAGE_H
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "harness.h"
+#include "messages.h"
 
 namespace cxfun::fuzz {
 
@@ -24,55 +23,9 @@ struct Level {
   int code;
 };
 
-// The stored name as printed: a lower-case first letter before an upper-case
-// second letter is raised.
-inline std::string printed_name(std::string name) {
-  if (name.size() > 1 && name[1] >= 'A' && name[1] <= 'Z' && name[0] >= 'a' && name[0] <= 'z') {
-    name[0] = static_cast<char>(name[0] - 'a' + 'A');
-  }
-  return name;
-}
-
-// The stack's copy of a pushed name: its first 32 characters, blank-padded.
-inline std::string stored_name(std::string_view name) {
-  std::string stored(name.substr(0, 32));
-  stored.resize(32, ' ');
-  return stored;
-}
-
-inline std::string type_name(int type) {
-  static const char* const kNames[] = {"NOTE    ", "ALERT   ", "WARNING ", "FATAL   ",
-                                       "TERMINAL", "WARNING ", "FATAL   "};
-  return type >= 1 && type <= 7 ? kNames[type - 1] : "UNKNOWN ";
-}
-
-inline std::string field6(int value) {
-  const std::string digits = std::to_string(value);
-  return digits.size() > 6 ? "******" : std::string(6 - digits.size(), ' ') + digits;
-}
-
-// A double as message parameters show it: 16 significant digits, the exponent
-// after "D" with two digits, or with three digits and no letter beyond 99;
-// zeros keep their sign; "Infinity", "-Infinity" and "NaN".
-inline std::string rendered(double v) {
-  if (std::isnan(v)) return "NaN";
-  std::string text = std::signbit(v) ? "-" : "";
-  if (std::isinf(v)) return text + "Infinity";
-  char digits[40];
-  std::snprintf(digits, sizeof digits, "%.15e", std::fabs(v));
-  const std::string_view d(digits);
-  const std::size_t e = d.find('e');
-  const int exponent = std::stoi(std::string(d.substr(e + 1)));
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  char tail[8];
-  std::snprintf(tail, sizeof tail, magnitude > 99 ? "%c%03d" : "D%c%02d", exponent < 0 ? '-' : '+',
-                magnitude);
-  return text + std::string(d.substr(0, e)) + tail;
-}
-
-inline std::string rendered(double re, double im) {
-  return "(" + rendered(re) + "," + rendered(im) + ")";
-}
+using testing::printed_name;
+using testing::rendered;
+using testing::stored_name;
 
 // True when the printed pieces, in order, are the message with nothing taken
 // away except, where one piece ends and the next begins, one "%/" mark or up
@@ -121,8 +74,8 @@ inline void check_printed_message(const std::string& printed, int type, int code
 
   std::string routine = printed_name(stack.back().name);
   routine = routine.substr(0, routine.find(' '));
-  const std::string header =
-      " *** " + type_name(type) + " ERROR " + std::to_string(code) + " from " + routine;
+  // The header line after the empty line.
+  const std::string header = testing::header(type, code, routine).substr(1);
   check(lines[1].compare(0, header.size(), header) == 0, "header line", detail);
 
   std::vector<std::string> pieces = {lines[1].substr(header.size())};
@@ -142,20 +95,15 @@ inline void check_printed_message(const std::string& printed, int type, int code
     check(k == count, "no traceback at depth 2 or less", detail);
     return;
   }
-  const std::string expected_heading[3] = {
-      "     Here is a traceback of subprogram calls in reverse order:",
-      "     Routine name                    Error type  Error code",
-      "     ------------                    ----------  ----------"};
   check(count - k == 3 + depth, "traceback length", detail);
-  for (int h = 0; h < 3; ++h)
-    check(lines[k + h] == expected_heading[h], "traceback heading", detail);
+  std::string traceback;
+  for (int line = k; line < count; ++line) traceback += lines[line] + "\n";
+  std::string expected = testing::traceback_heading();
   for (int p = depth; p >= 1; --p) {
     const Level& level = stack[p - 1];
-    std::string expected =
-        "     " + printed_name(level.name) + field6(level.type) + "      " + field6(level.code);
-    if (p >= 3) expected += "    (Called internally)";
-    check(lines[k + 3 + depth - p] == expected, "traceback line", detail);
+    expected += testing::traceback_line(printed_name(level.name), level.type, level.code, p >= 3);
   }
+  check(traceback == expected, "traceback heading and lines", detail);
 }
 
 }  // namespace cxfun::fuzz

@@ -2,10 +2,10 @@
 // sample of arguments in all four quadrants with parts and moduli from 1e-10
 // to 1e10, and around the points +1, -1, +i and -i.
 //
-// The error of a result w against the exact value e is normwise, in units of
-// 2^-53: |w - e| / |e| / 2^-53. In three kinds of region the result is a
-// small difference of larger terms by the routine's design, and its error
-// there is bounded in absolute terms, |w - e| / c / 2^-53, c the size of the
+// The error of a result w against the exact value e is normwise, in ulps
+// (compare.h): |w - e| / |e| / 2^-52. In three kinds of region the result is
+// a small difference of larger terms by the routine's design, and its error
+// there is bounded in absolute terms, |w - e| / c / 2^-52, c the size of the
 // cancelled terms:
 //   - the arcsine (and the inverse hyperbolic sine) by the logarithmic method
 //     for 0.1 < |z| <= 1, whose real part is pi - (pi/2 + arg G), c = pi/2;
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "compare.h"
 #include "complex/complex_routines.h"
 #include "reference.h"
 #include "samples.h"
@@ -27,8 +28,8 @@ namespace cxfun {
 namespace {
 
 using reference::kPrecision;
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
+using testing::kHalfPi;
+using testing::kPi;
 
 // The fixed-seed generator of the accuracy tool, so the sample is the same
 // on every platform and standard library.
@@ -83,7 +84,7 @@ struct Function {
   Reference reference;
   Zone zone;          // where the error is measured in absolute terms, or null
   double zone_scale;  // c of the absolute measure
-  double bound;       // largest error allowed, in units of 2^-53
+  double bound;       // largest error allowed, in ulps
   double zone_bound;  // the same inside the zone
 };
 
@@ -97,7 +98,7 @@ const Function kFunctions[] = {
        mpc_abs(mpc_realref(w), z, MPFR_RNDN);
        mpfr_set_zero(mpc_imagref(w), 1);
      },
-     nullptr, 0, 3, 0},
+     nullptr, 0, 1.5, 0},
     {"ZARG",
      [](const Complex& z) {
        return Complex{ZARG(z), 0.0};
@@ -106,28 +107,28 @@ const Function kFunctions[] = {
        mpc_arg(mpc_realref(w), z, MPFR_RNDN);
        mpfr_set_zero(mpc_imagref(w), 1);
      },
-     nullptr, 0, 1.5, 0},
-    {"ZS1RT", call<ZS1RT>, [](mpc_t w, const mpc_t z) { mpc_sqrt(w, z, MPC_RNDNN); }, nullptr, 0, 3,
-     0},
-    {"ZL1G", call<ZL1G>, [](mpc_t w, const mpc_t z) { mpc_log(w, z, MPC_RNDNN); }, near_one, 1, 3,
-     2.5},
+     nullptr, 0, 0.75, 0},
+    {"ZS1RT", call<ZS1RT>, [](mpc_t w, const mpc_t z) { mpc_sqrt(w, z, MPC_RNDNN); }, nullptr, 0,
+     1.5, 0},
+    {"ZL1G", call<ZL1G>, [](mpc_t w, const mpc_t z) { mpc_log(w, z, MPC_RNDNN); }, near_one, 1, 1.5,
+     1.25},
     {"ZASIN", call<ZASIN>, [](mpc_t w, const mpc_t z) { mpc_asin(w, z, MPC_RNDNN); },
-     logarithmic_inside_unit_circle, kHalfPi, 6, 4},
+     logarithmic_inside_unit_circle, kHalfPi, 3, 2},
     {"ZACOS", call<ZACOS>, [](mpc_t w, const mpc_t z) { mpc_acos(w, z, MPC_RNDNN); }, near_one,
-     kHalfPi, 4, 2.5},
-    {"ZATAN", call<ZATAN>, [](mpc_t w, const mpc_t z) { mpc_atan(w, z, MPC_RNDNN); }, nullptr, 0, 5,
-     0},
+     kHalfPi, 2, 1.25},
+    {"ZATAN", call<ZATAN>, [](mpc_t w, const mpc_t z) { mpc_atan(w, z, MPC_RNDNN); }, nullptr, 0,
+     2.5, 0},
     {"ZASINH", call<ZASINH>, [](mpc_t w, const mpc_t z) { mpc_asinh(w, z, MPC_RNDNN); },
-     logarithmic_inside_unit_circle, kHalfPi, 6, 4},
+     logarithmic_inside_unit_circle, kHalfPi, 3, 2},
     {"ZACOSH", call<ZACOSH>, [](mpc_t w, const mpc_t z) { mpc_acosh(w, z, MPC_RNDNN); }, near_one,
-     kHalfPi, 4, 2.5},
+     kHalfPi, 2, 1.25},
     {"ZATANH", call<ZATANH>, [](mpc_t w, const mpc_t z) { mpc_atanh(w, z, MPC_RNDNN); }, nullptr, 0,
-     5, 0},
+     2.5, 0},
 };
 
-// |w - e| / scale / 2^-53, with scale = |e| or, for the absolute measure, c.
+// |w - e| / scale in ulps, with scale = |e| or, for the absolute measure, c.
 double error_units(const Complex& w, const mpc_t exact, double absolute_scale) {
-  return reference::error_ratio(w, exact, absolute_scale) * 0x1p53;
+  return reference::error_ratio(w, exact, absolute_scale) / testing::kUlp;
 }
 
 TEST(AccuracyTest, LargestErrorPerFunction) {

@@ -11,33 +11,14 @@
 #include <limits>
 #include <vector>
 
-#include "cxfun.h"
+#include "exports.h"
 #include "samples.h"
 
 namespace cxfun::bit_identity {
 
-enum class Shape { kComplex, kComplexBase, kRealPair };
-
-struct Export {
-  const char* name;
-  Shape shape;
-  void (*complex)(const double*, const double*, double*, double*);  // kComplex, kRealPair
-  void (*base)(const double*, const double*, const double*, double*, double*);
-  bool inverse;  // one of the six inverse functions
-};
-
-inline constexpr Export kExports[] = {
-    {"asin", Shape::kComplex, cxfun_asin, nullptr, true},
-    {"acos", Shape::kComplex, cxfun_acos, nullptr, true},
-    {"atan", Shape::kComplex, cxfun_atan, nullptr, true},
-    {"asinh", Shape::kComplex, cxfun_asinh, nullptr, true},
-    {"acosh", Shape::kComplex, cxfun_acosh, nullptr, true},
-    {"atanh", Shape::kComplex, cxfun_atanh, nullptr, true},
-    {"sqrt", Shape::kComplex, cxfun_sqrt, nullptr, false},
-    {"ln", Shape::kComplex, cxfun_ln, nullptr, false},
-    {"log", Shape::kComplexBase, nullptr, cxfun_log, false},
-    {"cdlog", Shape::kRealPair, cxfun_cdlog, nullptr, false},
-};
+using testing::Export;
+using testing::kExports;
+using testing::Shape;
 
 // One call: inputs a, b (and the base of cxfun_log), results re, im.
 struct Call {
@@ -49,11 +30,9 @@ struct Call {
 };
 
 inline void evaluate(const Export& e, Call& c) {
-  if (e.shape == Shape::kComplexBase) {
-    e.base(&c.a, &c.b, &c.base, &c.re, &c.im);
-  } else {
-    e.complex(&c.a, &c.b, &c.re, &c.im);
-  }
+  const Complex w = testing::call(e, c.a, c.b, c.base);
+  c.re = w.re;
+  c.im = w.im;
 }
 
 constexpr int kPerRegion = 32;
@@ -66,12 +45,12 @@ inline std::vector<Call> arguments(const Export& e) {
   std::vector<Call> calls;
   auto add = [&](double a, double b, double base = 10.0) { calls.push_back({a, b, base, 0, 0}); };
 
+  for (sampling::Region r : sampling::kRegions) {
+    const sampling::Inputs in =
+        sampling::region_inputs(e.shape == Shape::kRealPair, r, kPerRegion, kSeed);
+    for (std::size_t i = 0; i < in.a.size(); ++i) add(in.a[i], in.b[i]);
+  }
   if (e.shape == Shape::kRealPair) {
-    for (sampling::Region r : sampling::kRegions) {
-      const std::vector<double> x = sampling::region_reals(r, kPerRegion, kSeed);
-      const std::vector<double> b = sampling::bases(kPerRegion, kSeed);
-      for (int i = 0; i < kPerRegion; ++i) add(x[i], b[i]);
-    }
     const double special[][2] = {{8, 2},     {-8, 2},   {-1, 2.718281828459045},
                                  {0, 2},     {-0.0, 2}, {inf, 2},
                                  {2, 1},     {5, 0},    {5, -3},
@@ -80,9 +59,6 @@ inline std::vector<Call> arguments(const Export& e) {
     return calls;
   }
 
-  for (sampling::Region r : sampling::kRegions) {
-    for (const Complex& z : sampling::region_sample(r, kPerRegion, kSeed)) add(z.re, z.im);
-  }
   // Points of every export's paths and thresholds, both signs of zero.
   const double common[][2] = {
       {0, 0},        {-0.0, 0},       {0, -0.0},     {-0.0, -0.0},   {1e-9, 1e-9},
@@ -102,7 +78,7 @@ inline std::vector<Call> arguments(const Export& e) {
     if (std::strcmp(e.name, "atanh") == 0 && std::fabs(s[0]) == 1 && s[1] == 0) continue;
     add(s[0], s[1]);
   }
-  if (e.inverse) return calls;
+  if (testing::is_inverse(e)) return calls;
   // The direct functions take every argument: infinities, NaN, extremes.
   const double direct[][2] = {
       {inf, 0},   {-inf, 0},   {0, inf},     {1, -inf},       {nan, 1},

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 
@@ -31,17 +30,10 @@ std::string show(std::uint64_t bits) {
   return text;
 }
 
-const Export* find_export(const char* name) {
-  for (const Export& e : kExports) {
-    if (std::strcmp(e.name, name) == 0) return &e;
-  }
-  return nullptr;
-}
-
 TEST(BitIdentityTest, EveryExportMatchesTheRecordedTable) {
   std::map<std::string, int> rows_per_export;
   for (const Row& row : kTable) {
-    const Export* e = find_export(row.name);
+    const Export* e = testing::find_export(row.name);
     ASSERT_NE(e, nullptr) << row.name;
     Call c{std::bit_cast<double>(row.a), std::bit_cast<double>(row.b),
            std::bit_cast<double>(row.base), 0, 0};

@@ -8,46 +8,25 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <limits>
 #include <string>
+
+#include "compare.h"
 
 namespace cxfun {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-
-std::string show(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
-
-std::string show(const Complex& z) {
-  char text[96];
-  std::snprintf(text, sizeof text, "(%.17g, %.17g)", z.re, z.im);
-  return text;
-}
-
-// True when got is expected within `ulps` units of the last place of `scale`.
-bool close(double got, double expected, int ulps, double scale) {
-  if (std::isnan(expected)) return std::isnan(got);
-  if (ulps == 0 || expected == 0.0 || std::isinf(expected)) {
-    return std::bit_cast<std::uint64_t>(got) == std::bit_cast<std::uint64_t>(expected);
-  }
-  const double unit = std::ldexp(1.0, std::ilogb(scale) - 52);
-  return std::fabs(got - expected) <= ulps * unit;
-}
+using testing::kHalfPi;
+using testing::kInf;
+using testing::kNaN;
+using testing::kPi;
+using testing::show;
+using testing::within_ulps;
 
 ::testing::AssertionResult matches(const Complex& got, const Complex& expected, int ulps) {
   const double scale = std::fmax(std::fabs(expected.re), std::fabs(expected.im));
-  if (close(got.re, expected.re, ulps, scale) && close(got.im, expected.im, ulps, scale)) {
+  if (within_ulps(got.re, expected.re, ulps, scale) &&
+      within_ulps(got.im, expected.im, ulps, scale)) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
@@ -96,7 +75,7 @@ TEST(ModulusTest, Table) {
       {{-1.5e308, 1.5e307}, 1.5074813431681335e+308, 4, "large case with a finite modulus"},
   };
   for (const RealCase& c : cases) {
-    EXPECT_TRUE(close(ZA1S(c.z), c.expected, c.ulps, c.expected))
+    EXPECT_TRUE(within_ulps(ZA1S(c.z), c.expected, c.ulps, c.expected))
         << "ZA1S" << show(c.z) << " = " << show(ZA1S(c.z)) << ": " << c.why;
   }
 }
@@ -114,7 +93,7 @@ TEST(ArgumentTest, Table) {
       {{kNaN, kNaN}, 0, 0, "a NaN part counts as zero"},
   };
   for (const RealCase& c : cases) {
-    EXPECT_TRUE(close(ZARG(c.z), c.expected, c.ulps, c.expected))
+    EXPECT_TRUE(within_ulps(ZARG(c.z), c.expected, c.ulps, c.expected))
         << "ZARG" << show(c.z) << " = " << show(ZARG(c.z)) << ": " << c.why;
   }
 }

@@ -10,26 +10,16 @@
 #include <cstring>
 
 #include "complex/complex_routines.h"
-#include "cxfun.h"
+#include "exports.h"
 
 namespace {
 
-using Export = void (*)(const double*, const double*, double*, double*);
 using Routine = void (*)(cxfun::Complex&, const cxfun::Complex&);
-
-struct ExportEntry {
-  const char* name;
-  Export function;
-};
 
 struct RoutineEntry {
   const char* name;
   Routine routine;
 };
-
-const ExportEntry kExports[] = {{"asin", cxfun_asin},   {"acos", cxfun_acos},
-                                {"atan", cxfun_atan},   {"asinh", cxfun_asinh},
-                                {"acosh", cxfun_acosh}, {"atanh", cxfun_atanh}};
 
 const RoutineEntry kRoutines[] = {{"ZS1RT", cxfun::ZS1RT},
                                   {"ZL1G", cxfun::ZL1G},
@@ -47,14 +37,13 @@ int main(int argc, char** argv) {
   const double a = std::strtod(argv[2], nullptr);
   const double b = std::strtod(argv[3], nullptr);
   const cxfun::Complex z{a, b};
-  for (const ExportEntry& e : kExports) {
-    if (std::strcmp(name, e.name) == 0) {
-      double re = 0;
-      double im = 0;
-      e.function(&a, &b, &re, &im);
-      std::printf("%.17g %.17g\n", re, im);
-      return 0;
-    }
+  const cxfun::testing::Export* e = cxfun::testing::find_export(name);
+  if (e != nullptr && cxfun::testing::is_inverse(*e)) {
+    double re = 0;
+    double im = 0;
+    e->function(&a, &b, &re, &im);
+    std::printf("%.17g %.17g\n", re, im);
+    return 0;
   }
   for (const RoutineEntry& r : kRoutines) {
     if (std::strcmp(name, r.name) == 0) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "exports.h"
+#include "messages.h"
 #include "process_runner.h"
 
 namespace cxfun {
@@ -20,15 +22,8 @@ using testing::ProcessResult;
 using testing::run_process;
 using testing::visible;
 
-const char* const kInverse[] = {"asin", "acos", "atan", "asinh", "acosh", "atanh"};
-
 // The message of the arctangent at i, as one thread prints it.
-const std::string kAtI =
-    "\n"
-    " *** TERMINAL ERROR 5 from ZATAN.  Z =\n"
-    " ***          (0.000000000000000D+00,1.000000000000000D+00) is so close to +i \n"
-    " ***          or -i that all precision is lost because DATAN is nearly \n"
-    " ***          singular.\n";
+const std::string& kAtI = testing::kArctangentAtI;
 
 ProcessResult run_host(const std::vector<std::string>& args) {
   setenv("TSAN_OPTIONS", "halt_on_error=1 exitcode=66", 1);
@@ -49,7 +44,8 @@ TEST(ConcurrencyTest, DirectExportsFromFourThreadsAtOnce) {
 // other threads wait to use them, and each thread sets up its own error
 // state. The results must be those of the same calls from one thread.
 TEST(ConcurrencyTest, FirstCallsFromFourThreads) {
-  for (const char* name : kInverse) {
+  for (const testing::Export& e : testing::inverse_exports()) {
+    const char* name = e.name;
     const ProcessResult single = run_host({"single", name});
     ASSERT_EQ(single.exit_status, 0) << name << visible(single.err);
     ASSERT_EQ(single.err, "") << name;

@@ -23,29 +23,25 @@
 #include <cstdio>
 #include <cstring>
 #include <latch>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "compare.h"
 #include "cxfun.h"
 #include "errors/error_state.h"
 #include "errors/parameters.h"
+#include "exports.h"
 
 namespace {
 
 constexpr int kThreads = 4;
 
-using Export = void (*)(const double*, const double*, double*, double*);
+using Named = cxfun::testing::Export;
 
-struct Named {
-  const char* name;
-  Export function;
-};
-
-constexpr Named kInverse[] = {
-    {"asin", cxfun_asin},   {"acos", cxfun_acos},   {"atan", cxfun_atan},
-    {"asinh", cxfun_asinh}, {"acosh", cxfun_acosh}, {"atanh", cxfun_atanh},
-};
+// The six inverse exports.
+constexpr std::span<const Named> kInverse = cxfun::testing::inverse_exports();
 
 // Arguments reaching every method: the copied tiny argument, the series, the
 // closed formulas, the huge-argument limit. None prints a message.
@@ -59,11 +55,7 @@ struct Result {
   double im = 0.0;
 };
 
-std::uint64_t bits(double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
+using cxfun::testing::bits;
 
 void print(const char* name, const Result& r) {
   std::printf("%s %016" PRIx64 " %016" PRIx64 "\n", name, bits(r.re), bits(r.im));
@@ -84,10 +76,8 @@ void in_threads(Body body) {
 }
 
 const Named* find_inverse(const char* name) {
-  for (const Named& e : kInverse) {
-    if (std::strcmp(e.name, name) == 0) return &e;
-  }
-  return nullptr;
+  const Named* e = cxfun::testing::find_export(name);
+  return e != nullptr && cxfun::testing::is_inverse(*e) ? e : nullptr;
 }
 
 // Thread t makes the calls with arguments t, t + kThreads, ...; the results

@@ -1,5 +1,5 @@
 // The runtime's test-only process-end hook, through the trap the fuzz targets
-// use: each documented end comes back to the caller as a description of the
+// use (process_end_trap.h): each documented end comes back to the caller as a description of the
 // end instead of ending the test process, and without a hook the process
 // ends as always (the process-level tests of the runtime show that).
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "cxfun.h"
 #include "errors/error_state.h"
-#include "harness.h"
+#include "process_end_trap.h"
 #include "runtime/checked_math.h"
 
 namespace cxfun {
@@ -41,11 +41,10 @@ TEST(ProcessEndSeamTest, EndsComeBackToTheHarness) {
       {[&] { cxfun_asin(&nan, &one, &re, &im); }, 3, "sqrt", true, "NaN part in ZA1S"},
       {[&] { cxfun_atan(&zero, &one, &re, &im); }, 1, nullptr, false, "ZATAN at i"},
   };
-  ERINIT();
-  fuzz::g_fresh_state = ensure_error_state();
+  testing::keep_fresh_state();
   for (const Case& c : cases) {
-    fuzz::restore_fresh_state();
-    const fuzz::Outcome outcome = fuzz::run_trapped(c.call);
+    testing::restore_fresh_state();
+    const testing::Outcome outcome = testing::run_trapped(c.call);
     ASSERT_TRUE(outcome.ended) << c.why;
     EXPECT_EQ(outcome.end.status, c.status) << c.why;
     if (c.function != nullptr) {
@@ -56,8 +55,8 @@ TEST(ProcessEndSeamTest, EndsComeBackToTheHarness) {
     }
   }
   // A call that does not end the process returns through the trap as usual.
-  fuzz::restore_fresh_state();
-  EXPECT_FALSE(fuzz::run_trapped([&] { cxfun_atan(&one, &zero, &re, &im); }).ended);
+  testing::restore_fresh_state();
+  EXPECT_FALSE(testing::run_trapped([&] { cxfun_atan(&one, &zero, &re, &im); }).ended);
   EXPECT_EQ(re, std::atan(1.0));
   set_process_end_hook_for_testing(nullptr);
 }

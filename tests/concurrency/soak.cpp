@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "cxfun.h"
 #include "errors/error_state.h"
+#include "exports.h"
 #include "samples.h"
 
 namespace {
@@ -69,29 +69,12 @@ double argument(Random& random) {
   }
 }
 
-using Export4 = void (*)(const double*, const double*, double*, double*);
+using cxfun::testing::Export;
+using cxfun::testing::kExports;
+using cxfun::testing::Shape;
 
-enum class Arguments { kComplex, kComplexAndBase, kRealAndBase };
-
-struct Export {
-  const char* name;
-  Export4 function;  // null for cxfun_log, the one export with five arguments
-  Arguments arguments;
-  bool arctangent;
-};
-
-const Export kExports[] = {
-    {"acos", cxfun_acos, Arguments::kComplex, false},
-    {"acosh", cxfun_acosh, Arguments::kComplex, false},
-    {"asin", cxfun_asin, Arguments::kComplex, false},
-    {"asinh", cxfun_asinh, Arguments::kComplex, false},
-    {"atan", cxfun_atan, Arguments::kComplex, true},
-    {"atanh", cxfun_atanh, Arguments::kComplex, true},
-    {"cdlog", cxfun_cdlog, Arguments::kRealAndBase, false},
-    {"ln", cxfun_ln, Arguments::kComplex, false},
-    {"log", nullptr, Arguments::kComplexAndBase, false},
-    {"sqrt", cxfun_sqrt, Arguments::kComplex, false},
-};
+// The exports whose routine is the arctangent, with its singular band.
+bool arctangent(const Export& e) { return e.routine == cxfun::ZATAN || e.routine == cxfun::ZATANH; }
 
 std::uint64_t mix(std::uint64_t h, double v) {
   std::uint64_t u;
@@ -115,19 +98,19 @@ void pass(long calls, std::vector<std::uint64_t>& sums) {
     for (long k = 0; k < calls; ++k) {
       double a = argument(random);
       double b = argument(random);
-      if (e.arctangent && std::fabs(std::hypot(a, b) - 1.0) < 1e-6) a *= 2.0;
+      if (arctangent(e) && std::fabs(std::hypot(a, b) - 1.0) < 1e-6) a *= 2.0;
       double base = std::fabs(argument(random));
       if (base == 0.0) base = 2.0;
       double re, im;
-      switch (e.arguments) {
-        case Arguments::kComplex:
+      switch (e.shape) {
+        case Shape::kComplex:
           e.function(&a, &b, &re, &im);
           break;
-        case Arguments::kRealAndBase:
+        case Shape::kRealPair:
           e.function(&a, &base, &re, &im);
           break;
-        case Arguments::kComplexAndBase:
-          cxfun_log(&a, &b, &base, &re, &im);
+        case Shape::kComplexBase:
+          e.base_function(&a, &b, &base, &re, &im);
           break;
       }
       h = mix(mix(h, re), im);

@@ -3,41 +3,41 @@
 // variants of E1MES, the pending immediate types, the protocol errors, the
 // redirected error unit and DMACH's bad index. Process-level cases run the
 // host as a subprocess and compare exit status and output byte for byte.
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "errors/routine_stack.h"
 
 #include <gtest/gtest.h>
 
-#include "error_host.h"
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "errors/error_state.h"
-#include "errors/routine_stack.h"
+#include "host_cases.h"
+#include "messages.h"
 
 namespace cxfun {
 namespace {
 
 using testing::check_host_cases;
-using testing::field6;
 using testing::HostCase;
 using testing::kStopped;
-using testing::level_line;
-using testing::run_error_host;
+using testing::one_line_message;
 using testing::traceback_heading;
-using testing::visible;
+using testing::traceback_line;
 
-std::string report(const std::string& type_name, const std::string& routine) {
-  return "\n *** " + type_name + " ERROR 3 from " + routine + ".  Message.\n";
+// The host of every process-level case here.
+const std::string kHost = HOST_ERRORS;
+
+// The message of type `type`, code 3, printed under the routine's name.
+std::string report(int type, const std::string& routine) {
+  return one_line_message(type, 3, routine, "Message.");
 }
 
 // A message recorded at level 3 and printed there, with its traceback.
-std::string inner_report(const std::string& type_name, int type) {
-  return report(type_name, "INNER") + traceback_heading() +
-         level_line("INNER", field6(type), field6(3), true) +
-         level_line("OUTER", field6(0), field6(0), false) +
-         level_line("USER", field6(0), field6(0), false);
+std::string inner_report(int type) {
+  return report(type, "INNER") + traceback_heading() + traceback_line("INNER", type, 3, true) +
+         traceback_line("OUTER", 0, 0, false) + traceback_line("USER", 0, 0, false);
 }
 
 // Each type recorded by the routine the user called: when it prints and
@@ -54,19 +54,19 @@ TEST(RoutineStackTest, TypesAtLevelTwo) {
       {ops("2"), "recorded\nreturned\ndepth=1 [USER 2 3] [ROUT 2 3] " + tail + "11 param_end=1\n",
        "alert: never printed, passed on"},
       {ops("3"),
-       "recorded\n" + report("WARNING ", "ROUT") + "returned\ndepth=1 [USER 3 3] [ROUT 3 3] " +
-           tail + "0 param_end=1\n",
+       "recorded\n" + report(3, "ROUT") + "returned\ndepth=1 [USER 3 3] [ROUT 3 3] " + tail +
+           "0 param_end=1\n",
        "warning: printed by the pop, which returns"},
-      {ops("4"), "recorded\n" + report("FATAL   ", "ROUT"), "fatal: printed by the pop, stops", kStopped},
-      {ops("5"), report("TERMINAL", "ROUT") + "recorded\n", "terminal: printed at once, stops", kStopped},
+      {ops("4"), "recorded\n" + report(4, "ROUT"), "fatal: printed by the pop, stops", kStopped},
+      {ops("5"), report(5, "ROUT") + "recorded\n", "terminal: printed at once, stops", kStopped},
       {ops("6"),
-       report("WARNING ", "ROUT") + "recorded\nreturned\ndepth=1 [USER 6 3] [ROUT 6 3] " + tail +
+       report(6, "ROUT") + "recorded\nreturned\ndepth=1 [USER 6 3] [ROUT 6 3] " + tail +
            "0 param_end=1\n",
        "immediate warning: printed at once, returns, pending cleared"},
-      {ops("7"), report("FATAL   ", "ROUT") + "recorded\n",
+      {ops("7"), report(7, "ROUT") + "recorded\n",
        "immediate fatal: printed at once, stops at the pop", kStopped},
   };
-  check_host_cases(cases);
+  check_host_cases(kHost, cases);
 }
 
 // Each type recorded one level deeper: it travels up when INNER pops and is
@@ -87,32 +87,31 @@ TEST(RoutineStackTest, TypesAtLevelThree) {
       {ops("2"), "recorded\ninner\n" + state("0 0", "2 3", "2 3", 11) + "outer\n",
        "alert travels up, never printed"},
       {ops("3"),
-       "recorded\ninner\n" + state("0 0", "3 3", "3 3", 11) + report("WARNING ", "OUTER") +
-           "outer\n",
+       "recorded\ninner\n" + state("0 0", "3 3", "3 3", 11) + report(3, "OUTER") + "outer\n",
        "warning travels up, printed under OUTER's name without traceback"},
-      {ops("4"),
-       "recorded\ninner\n" + state("0 0", "4 3", "4 3", 11) + report("FATAL   ", "OUTER"),
+      {ops("4"), "recorded\ninner\n" + state("0 0", "4 3", "4 3", 11) + report(4, "OUTER"),
        "fatal travels up, printed and stopped when OUTER pops", kStopped},
-      {ops("5"), inner_report("TERMINAL", 5) + "recorded\n",
+      {ops("5"), inner_report(5) + "recorded\n",
        "terminal stops when INNER pops, not printed again", kStopped},
       {ops("6"),
-       inner_report("WARNING ", 6) + "recorded\ninner\n" +
+       inner_report(6) + "recorded\ninner\n" +
            "depth=2 [USER 0 0] [OUTER 6 3] [INNER 6 3] pending=1,0 message_length=0 "
            "param_end=1\nouter\n",
        "immediate warning stays pending until OUTER returns"},
       {ops("7"),
-       inner_report("FATAL   ", 7) + "recorded\ninner\n" +
+       inner_report(7) + "recorded\ninner\n" +
            "depth=2 [USER 0 0] [OUTER 7 3] [INNER 7 3] pending=0,1 message_length=0 "
            "param_end=1\n",
        "immediate fatal stops when OUTER pops", kStopped},
   };
-  check_host_cases(cases);
+  check_host_cases(kHost, cases);
 }
 
 TEST(RoutineStackTest, RecordingVariants) {
   const std::vector<HostCase> cases = {
       {{"push", "A", "mes", "3", "2", "old", "mes", "-1", "-1", "new", "pop", "A"},
-       "\n *** WARNING  ERROR 2 from A.  new\n", "(-1, -1) keeps type and code, replaces text"},
+       one_line_message(3, 2, "A", "new"),
+       "(-1, -1) keeps type and code, replaces text"},
       {{"push", "A", "mes", "3", "2", "old", "mes", "0", "7", "text", "state", "pop", "A", "state"},
        "depth=2 [USER 0 0] [A 0 7] [ -1 -1] pending=0,0 message_length=0 param_end=1\n"
        "depth=1 [USER 0 0] [A 0 7] pending=0,0 message_length=0 param_end=1\n",
@@ -122,60 +121,67 @@ TEST(RoutineStackTest, RecordingVariants) {
        "(3, 0) prints nothing, but the type travels up"},
       {{"push", "A", "mes", "3", "4", "old text", "mes", "5", "9", " ", "say", "after", "pop", "A",
         "say", "not reached"},
-       "\n *** TERMINAL ERROR 9 from A.  old text\nafter\n",
-       "a single blank reissues the waiting text", kStopped},
+       one_line_message(5, 9, "A", "old text") + "after\n",
+       "a single blank reissues the waiting text",
+       kStopped},
       {{"push", "A", "mes", "3", "4", "old text", "mes", "6", "8", ""},
-       "\n *** WARNING  ERROR 8 from A.  old text\n", "an empty text reissues too"},
+       one_line_message(6, 8, "A", "old text"),
+       "an empty text reissues too"},
       {{"push", "A", "mes", "5", "1", "t", "mes", "3", "2", "w", "pop", "A", "say", "back"},
-       "\n *** TERMINAL ERROR 1 from A.  t\n\n *** WARNING  ERROR 2 from A.  w\nback\n",
+       one_line_message(5, 1, "A", "t") + one_line_message(3, 2, "A", "w") + "back\n",
        "a warning after a terminal error at the same level replaces it"},
       {{"erputi", "1", "50", "mes", "3", "2", "early %(I1)", "state"},
        "depth=1 [USER 3 2] [ -1 -1] pending=0,0 message_length=11 param_end=1\n",
        "E1MES before any push sets up and records at the user level"},
-      {{"mes", "5", "1", "early", "say", "back"}, "\n *** TERMINAL ERROR 1 from USER.  early\nback\n",
+      {{"mes", "5", "1", "early", "say", "back"},
+       one_line_message(5, 1, "USER", "early") + "back\n",
        "E1MES never stops; no pop follows at the user level"},
       {{"push", "ZASIN ", "mes", "9", "1", "x", "say", "not reached"},
        "\n *** UNKNOWN  ERROR 0 from ZASIN.  Error from E1MES.  Illegal error type\n"
        " ***          specified.\n",
-       "illegal type: printed under the type and code recorded, then stops", kStopped},
+       "illegal type: printed under the type and code recorded, then stops",
+       kStopped},
       {{"push", "ZASIN ", "mes", "3", "7", "w", "mes", "-2", "1", "x"},
        "\n *** WARNING  ERROR 7 from ZASIN.  Error from E1MES.  Illegal error type\n"
        " ***          specified.\n",
-       "illegal type -2 shows the warning recorded before", kStopped},
+       "illegal type -2 shows the warning recorded before",
+       kStopped},
       {{"push", "A", "push", "B", "mes", "3", "5", "w", "pop", "B", "state", "pop", "A", "state"},
-       "depth=2 [USER 0 0] [A 3 5] [B 3 5] pending=0,0 message_length=4 param_end=1\n"
-       "\n *** WARNING  ERROR 5 from A.  w\n"
-       "depth=1 [USER 3 5] [A 3 5] pending=0,0 message_length=0 param_end=1\n",
+       "depth=2 [USER 0 0] [A 3 5] [B 3 5] pending=0,0 message_length=4 param_end=1\n" +
+           one_line_message(3, 5, "A", "w") +
+           "depth=1 [USER 3 5] [A 3 5] pending=0,0 message_length=0 param_end=1\n",
        "propagation level by level; the popped level keeps its record"},
   };
-  check_host_cases(cases);
+  check_host_cases(kHost, cases);
 }
 
 TEST(RoutineStackTest, PendingImmediateTypes) {
-  const std::string f_report = "\n *** FATAL    ERROR 1 from B.  f\n" + traceback_heading() +
-                               level_line("B", field6(7), field6(1), true) +
-                               level_line("A", field6(0), field6(0), false) +
-                               level_line("USER", field6(0), field6(0), false);
+  const std::string f_report = one_line_message(7, 1, "B", "f") + traceback_heading() +
+                               traceback_line("B", 7, 1, true) + traceback_line("A", 0, 0, false) +
+                               traceback_line("USER", 0, 0, false);
   const std::vector<HostCase> cases = {
       {{"push", "A", "mes", "7", "1", "f", "mes", "6", "2", "w", "state", "erpend", "state",
         "erpend"},
-       "\n *** FATAL    ERROR 1 from A.  f\n\n *** WARNING  ERROR 2 from A.  w\n"
-       "depth=2 [USER 0 0] [A 6 2] [ -1 -1] pending=1,1 message_length=0 param_end=1\n"
-       "erpend 1\n"
-       "depth=2 [USER 0 0] [A 6 2] [ -1 -1] pending=0,0 message_length=0 param_end=1\n"
-       "erpend 0\n",
+       one_line_message(7, 1, "A", "f") + one_line_message(6, 2, "A", "w") +
+           "depth=2 [USER 0 0] [A 6 2] [ -1 -1] pending=1,1 message_length=0 param_end=1\n"
+           "erpend 1\n"
+           "depth=2 [USER 0 0] [A 6 2] [ -1 -1] pending=0,0 message_length=0 param_end=1\n"
+           "erpend 0\n",
        "with both pending the result is type 7's stop switch; both are cleared"},
       {{"push", "A", "push", "B", "mes", "7", "1", "f", "pop", "B", "mes", "6", "2", "w", "pop",
         "A", "say", "not reached"},
-       f_report + "\n *** WARNING  ERROR 2 from A.  w\n",
-       "an immediate warning over a pending immediate fatal stops at level 2", kStopped},
-      {{"push", "A", "push", "B", "mes", "7", "1", "f", "mes", "0", "0", "x", "pop", "B", "pop",
-        "A", "say", "first call returned", "push", "C", "mes", "6", "2", "w", "pop", "C", "say",
+       f_report + one_line_message(6, 2, "A", "w"),
+       "an immediate warning over a pending immediate fatal stops at level 2",
+       kStopped},
+      {{"push",       "A", "push", "B",   "mes", "7",   "1",   "f",   "mes",
+        "0",          "0", "x",    "pop", "B",   "pop", "A",   "say", "first call returned",
+        "push",       "C", "mes",  "6",   "2",   "w",   "pop", "C",   "say",
         "not reached"},
-       f_report + "first call returned\n\n *** WARNING  ERROR 2 from C.  w\n",
-       "a withdrawn immediate fatal stays pending until a level-2 return checks it", kStopped},
+       f_report + "first call returned\n" + one_line_message(6, 2, "C", "w"),
+       "a withdrawn immediate fatal stays pending until a level-2 return checks it",
+       kStopped},
   };
-  check_host_cases(cases);
+  check_host_cases(kHost, cases);
 }
 
 // The name of the routine at a level of the overflow case: R2 ... R49.
@@ -195,12 +201,12 @@ TEST(RoutineStackTest, ProtocolErrors) {
   overflow_out +=
       "\n *** TERMINAL ERROR 1 from LAST.  Error condition in E1PSH.  Push would cause\n"
       " ***          stack level to exceed 50. \n" +
-      traceback_heading() + level_line("LAST", field6(5), field6(1), true);
+      traceback_heading() + traceback_line("LAST", 5, 1, true);
   for (int level = 49; level >= 3; --level) {
-    overflow_out += level_line(routine_at(level), field6(0), field6(0), true);
+    overflow_out += traceback_line(routine_at(level), 0, 0, true);
   }
-  overflow_out += level_line("R2", field6(0), field6(0), false);
-  overflow_out += level_line("USER", field6(0), field6(0), false);
+  overflow_out += traceback_line("R2", 0, 0, false);
+  overflow_out += traceback_line("USER", 0, 0, false);
 
   const std::vector<HostCase> cases = {
       {{"push", "ZASIN ", "pop", "ZACOS ", "say", "not reached"},
@@ -225,26 +231,20 @@ TEST(RoutineStackTest, ProtocolErrors) {
        "a trailing blank does not matter; a 40-character name is kept as 32 and pops"},
       {overflow, overflow_out, "push beyond level 50: 50 traceback lines, then stop", kStopped},
   };
-  check_host_cases(cases);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  check_host_cases(kHost, cases);
 }
 
 TEST(RoutineStackTest, MessagesFollowTheErrorUnit) {
   char directory_template[] = "/tmp/cxfun_errors_XXXXXX";
   const std::string directory = mkdtemp(directory_template);
-  const testing::ProcessResult r = run_error_host(
-      {"umach", "-3", "9", "push", "A", "mes", "5", "1", "x", "pop", "A", "say", "not reached"},
-      directory);
+  const testing::ProcessResult r =
+      testing::run_process({HOST_ERRORS, "umach", "-3", "9", "push", "A", "mes", "5", "1", "x",
+                            "pop", "A", "say", "not reached"},
+                           "", directory);
   EXPECT_EQ(r.exit_status, kStopped);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_file(directory + "/fort.9"), "\n *** TERMINAL ERROR 1 from A.  x\n");
+  EXPECT_EQ(testing::read_file(directory + "/fort.9"), one_line_message(5, 1, "A", "x"));
   std::system(("rm -rf " + directory).c_str());
 }
 
@@ -254,17 +254,19 @@ TEST(RoutineStackTest, DmachBadIndex) {
       " ***          inclusive. N = ";
   const std::vector<HostCase> cases = {
       {{"dmach", "3", "dmach", "0", "say", "not reached"},
-       "3CA0000000000000\n" + message + "0\n", "DMACH(0) after a good query", kStopped},
+       "3CA0000000000000\n" + message + "0\n",
+       "DMACH(0) after a good query",
+       kStopped},
       {{"dmach", "9"}, message + "9\n", "DMACH(9)", kStopped},
       {{"push", "ZATAN ", "dmach", "-7"},
        "\n *** TERMINAL ERROR 5 from DMACH.  The argument must be between 1 and 8\n"
        " ***          inclusive. N = -7\n" +
-           traceback_heading() + level_line("DMACH", field6(5), field6(5), true) +
-           level_line("ZATAN", field6(0), field6(0), false) +
-           level_line("USER", field6(0), field6(0), false),
-       "called internally: traceback, then the pop of DMACH stops", kStopped},
+           traceback_heading() + traceback_line("DMACH", 5, 5, true) +
+           traceback_line("ZATAN", 0, 0, false) + traceback_line("USER", 0, 0, false),
+       "called internally: traceback, then the pop of DMACH stops",
+       kStopped},
   };
-  check_host_cases(cases);
+  check_host_cases(kHost, cases);
 }
 
 // The whole record, as bytes, for comparing what two ways of doing the same

@@ -12,36 +12,24 @@
 #include <limits>
 #include <string>
 
+#include "compare.h"
 #include "cxfun.h"
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kDenormMin = std::numeric_limits<double>::denorm_min();
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
+using cxfun::testing::kHalfPi;
+using cxfun::testing::kInf;
+using cxfun::testing::kNaN;
+using cxfun::testing::kPi;
+using cxfun::testing::show;
+using cxfun::testing::ulp_distance;
 
-std::string show(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g (%a)", v, v);
-  return text;
-}
+constexpr double kDenormMin = std::numeric_limits<double>::denorm_min();
 
 // Same value bit for bit (so +0 and -0 differ); any NaN matches any NaN.
 ::testing::AssertionResult Same(double got, double want) {
-  if (std::isnan(want) ? std::isnan(got)
-                       : std::bit_cast<std::uint64_t>(got) == std::bit_cast<std::uint64_t>(want)) {
-    return ::testing::AssertionSuccess();
-  }
+  if (cxfun::testing::same_value(got, want)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "got " << show(got) << ", want " << show(want);
-}
-
-// Distance in units in the last place between two finite doubles of one sign.
-std::int64_t ulps(double a, double b) {
-  const auto x = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(std::fabs(a)));
-  const auto y = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(std::fabs(b)));
-  return std::signbit(a) == std::signbit(b) ? std::llabs(x - y) : INT64_MAX;
 }
 
 struct Row {
@@ -380,13 +368,13 @@ TEST(DirectTest, ModulusBeyondTheDoubleRange) {
     const Reference want = reference(r.x, r.y);
     double re = 0, im = 0;
     cxfun_ln(&r.x, &r.y, &re, &im);
-    EXPECT_LE(ulps(re, want.ln_re), 1)
+    EXPECT_LE(ulp_distance(re, want.ln_re), 1)
         << "ln " << r.why << ": " << show(re) << " vs " << show(want.ln_re);
     EXPECT_TRUE(Same(im, std::atan2(r.y, r.x))) << "ln " << r.why;
     cxfun_sqrt(&r.x, &r.y, &re, &im);
-    EXPECT_LE(ulps(re, want.sqrt_re), 2)
+    EXPECT_LE(ulp_distance(re, want.sqrt_re), 2)
         << "sqrt " << r.why << ": " << show(re) << " vs " << show(want.sqrt_re);
-    EXPECT_LE(ulps(im, want.sqrt_im), 2)
+    EXPECT_LE(ulp_distance(im, want.sqrt_im), 2)
         << "sqrt " << r.why << ": " << show(im) << " vs " << show(want.sqrt_im);
   }
 }

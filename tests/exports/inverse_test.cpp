@@ -4,56 +4,39 @@
 // on the composed argument.
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdint>
-#include <cstdio>
+#include <span>
 #include <string>
 
-#include "complex/complex_routines.h"
-#include "cxfun.h"
+#include "compare.h"
+#include "exports.h"
 
 namespace cxfun {
 namespace {
 
-using Export = void (*)(const double*, const double*, double*, double*);
+using testing::Export;
+using testing::show;
 
-struct Pair {
-  const char* name;
-  Export function;
-  void (*routine)(Complex&, const Complex&);
-};
+// The six inverse exports, each with the routine it calls.
+constexpr std::span<const Export> kPairs = testing::inverse_exports();
 
-const Pair kPairs[] = {{"asin", cxfun_asin, ZASIN},    {"acos", cxfun_acos, ZACOS},
-                       {"atan", cxfun_atan, ZATAN},    {"asinh", cxfun_asinh, ZASINH},
-                       {"acosh", cxfun_acosh, ZACOSH}, {"atanh", cxfun_atanh, ZATANH}};
+std::string show(double a, double b) { return show(Complex{a, b}); }
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-std::string show(double a, double b) {
-  char text[80];
-  std::snprintf(text, sizeof text, "(%.17g, %.17g)", a, b);
-  return text;
-}
-
-Complex through_export(const Pair& p, double a, double b) {
+Complex through_export(const Export& p, double a, double b) {
   double re = -1;
   double im = -1;
   p.function(&a, &b, &re, &im);
   return {re, im};
 }
 
-Complex through_routine(const Pair& p, const Complex& z) {
+Complex through_routine(const Export& p, const Complex& z) {
   Complex w;
   p.routine(w, z);
   return w;
 }
 
 ::testing::AssertionResult same_bits(const Complex& got, const Complex& expected) {
-  if (bits(got.re) == bits(expected.re) && bits(got.im) == bits(expected.im)) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "got " << show(got.re, got.im) << ", expected " << show(expected.re, expected.im);
+  if (testing::same_bits(got, expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << show(got) << ", expected " << show(expected);
 }
 
 // Each export delivers its routine's result for z = (a*1 + b*0, b*1 + 0*1).
@@ -72,7 +55,7 @@ TEST(InverseExportTest, DeliversTheRoutineResultForTheComposedArgument) {
       {-0.0, -0.0, {-0.0, 0}, "a = -0 with b = -0 stays -0"},
       {-0.5, 1e8, {-0.5, 1e8}, "large imaginary part"},
   };
-  for (const Pair& p : kPairs) {
+  for (const Export& p : kPairs) {
     for (const Input& in : inputs) {
       EXPECT_TRUE(same_bits(through_export(p, in.a, in.b), through_routine(p, in.z)))
           << "cxfun_" << p.name << show(in.a, in.b) << ": " << in.why;
@@ -84,7 +67,7 @@ TEST(InverseExportTest, DeliversTheRoutineResultForTheComposedArgument) {
 // difference; with a real input of -0 it does.
 TEST(InverseExportTest, SignOfZeroImaginaryInput) {
   const double reals[] = {-3, -0.5, 0, 0.5, 3};  // not +-1: atanh ends the process there
-  for (const Pair& p : kPairs) {
+  for (const Export& p : kPairs) {
     for (double a : reals) {
       EXPECT_TRUE(same_bits(through_export(p, a, -0.0), through_export(p, a, 0.0)))
           << "cxfun_" << p.name << "(" << a << ", -0)";
@@ -114,7 +97,7 @@ TEST(InverseExportTest, ResultsInPlaceOfTheInputs) {
       {kSecondInput, kFirstInput, "both parts over the other inputs"},
   };
   const Complex arguments[] = {{0.3, 0.4}, {2.0, -1.0}, {-0.0, 0.5}};
-  for (const Pair& p : kPairs) {
+  for (const Export& p : kPairs) {
     for (const Complex& z : arguments) {
       const Complex expected = through_export(p, z.re, z.im);
       for (const auto& placement : placements) {

@@ -1,23 +1,25 @@
+#include "machine/machine.h"
+
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "machine/machine.h"
 #include "errors/dmach.h"
-#include "process_runner.h"
+#include "host_cases.h"
 
 namespace cxfun {
 namespace {
 
+using testing::HostCase;
+using testing::kReturned;
+using testing::kStopped;
+using testing::read_file;
 using testing::run_process;
-using testing::visible;
 
 TEST(MachineTest, IntegerTable) {
   const int expected[12] = {32, 4, 2, 31, 2147483647, 2, 24, -125, 128, 53, -1021, 1024};
@@ -47,48 +49,28 @@ std::string umach_message(const std::string& field) {
          " ***          1, 2, or 3.  IABS(N) = " + field + ".\n\n";
 }
 
-// The exit status of a host whose operations all return, and of one that a
-// bad index stopped.
-constexpr int kReturned = 0;
-constexpr int kStopped = 1;
-
-struct ProcessCase {
-  std::vector<std::string> operations;
-  std::string out;
-  const char* why;
-  int status;
-};
-
 // Queries answer on standard output; a bad index writes its five records to
 // the unit in force and ends the process with status 1, nothing after it.
 TEST(MachineTest, ProcessLevelTable) {
-  const ProcessCase cases[] = {
-      {{"umach", "1", "0", "umach", "2", "0", "umach", "3", "0"}, "5\n6\n6\n", "initial units", kReturned},
+  const std::vector<HostCase> cases = {
+      {{"umach", "1", "0", "umach", "2", "0", "umach", "3", "0"},
+       "5\n6\n6\n",
+       "initial units",
+       kReturned},
       {{"imach", "0", "imach", "1"}, imach_message("     0"), "IMACH(0) stops", kStopped},
       {{"imach", "13"}, imach_message("    13"), "IMACH(13) stops", kStopped},
       {{"imach", "-123456"}, imach_message("******"), "field overflow shows asterisks", kStopped},
       {{"imach", "-12345"}, imach_message("-12345"), "six characters with the sign fit", kStopped},
-      {{"umach", "0", "7"}, umach_message("     0") , "UMACH(0) stops, u untouched", kStopped},
+      {{"umach", "0", "7"}, umach_message("     0"), "UMACH(0) stops, u untouched", kStopped},
       {{"umach", "4", "7"}, umach_message("     4"), "UMACH(4)", kStopped},
       {{"umach", "-4", "7"}, umach_message("     4"), "UMACH(-4) shows the magnitude", kStopped},
-      {{"umach", "-2147483648", "7"}, umach_message("******"), "magnitude wraps negative", kStopped},
+      {{"umach", "-2147483648", "7"},
+       umach_message("******"),
+       "magnitude wraps negative",
+       kStopped},
       {{"umach", "-3", "9", "umach", "3", "0"}, "9\n9\n", "change then query", kReturned},
   };
-  for (const ProcessCase& c : cases) {
-    std::vector<std::string> argv = {HOST_MACHINE};
-    argv.insert(argv.end(), c.operations.begin(), c.operations.end());
-    const testing::ProcessResult r = run_process(argv);
-    EXPECT_EQ(r.exit_status, c.status) << c.why;
-    EXPECT_EQ(r.out, c.out) << c.why << "\n" << visible(r.out);
-    EXPECT_EQ(r.err, "") << c.why;
-  }
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  testing::check_host_cases(HOST_MACHINE, cases);
 }
 
 // Redirected units: the messages follow the unit table, into fort.<n> files.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "process_runner.h"
 
 namespace cxfun {
@@ -190,12 +191,7 @@ TEST(CliTest, LibraryEndsTheProcess) {
       {{},
        "sqrt 4 0\natan 0 1\nsqrt 9 0\n",
        1,
-       "2 0\n"
-       "\n"
-       " *** TERMINAL ERROR 5 from ZATAN.  Z =\n"
-       " ***          (0.000000000000000D+00,1.000000000000000D+00) is so close to +i \n"
-       " ***          or -i that all precision is lost because DATAN is nearly \n"
-       " ***          singular.\n",
+       "2 0\n" + testing::kArctangentAtI,
        ended_at(2),
        "the library's own message and stop"},
   };

@@ -3,7 +3,7 @@
 //
 //   cxfun_accuracy [--samples N] [--csv FILE] [--grid-decades D] [--grid-steps K]
 //
-// For each export and region (tools/accuracy/samples.h) it prints the largest
+// For each export and region (tests/support/samples.h) it prints the largest
 // and the 99.9th-percentile normwise relative error in ulps, |w - e| / |e| /
 // 2^-52, for both libraries, and the argument of the library's largest error.
 // Arguments that end the process by design (a terminal error, a math error of
@@ -29,20 +29,21 @@
 #include <string>
 #include <vector>
 
-#include "export_pairs.h"
+#include "compare.h"
+#include "exports.h"
 #include "reference.h"
 #include "samples.h"
 
 namespace cxfun {
 namespace {
 
-using pairs::ExportPair;
-using pairs::Shape;
 using reference::Value;
 using sampling::Region;
+using testing::Export;
+using testing::kUlp;
+using testing::Shape;
 
 constexpr std::uint64_t kSeed = 20261211;
-constexpr double kUlp = 0x1p-52;
 
 // One call's inputs: z = (a, b), or the real x = a and the base b.
 struct Input {
@@ -50,18 +51,9 @@ struct Input {
   double b;
 };
 
-Complex call(const ExportPair& p, bool ours, const Input& in) {
-  Complex w{0, 0};
-  switch (p.shape) {
-    case Shape::kComplex:
-    case Shape::kRealPair:
-      (ours ? p.ours : p.theirs)(&in.a, &in.b, &w.re, &w.im);
-      break;
-    case Shape::kComplexBase:
-      (ours ? p.ours_base : p.theirs_base)(&in.a, &in.b, &pairs::kBase, &w.re, &w.im);
-      break;
-  }
-  return w;
+// The export (ours) or its C library counterpart; cxfun_log at the base 10.
+Complex call(const Export& p, bool ours, const Input& in) {
+  return testing::call(p, in.a, in.b, testing::kLibcBase, !ours);
 }
 
 // The result of one call, or how the process ended instead.
@@ -74,7 +66,7 @@ struct Outcome {
 constexpr std::size_t kResultsOffset = 64;
 
 // Calls the library's side on every input in child processes (see the top).
-std::vector<Outcome> evaluate_isolated(const ExportPair& p, const std::vector<Input>& inputs) {
+std::vector<Outcome> evaluate_isolated(const Export& p, const std::vector<Input>& inputs) {
   const std::size_t n = inputs.size();
   std::vector<Outcome> out(n, Outcome{{0, 0}, -1});
   const std::size_t bytes = kResultsOffset + n * sizeof(Complex);
@@ -122,7 +114,7 @@ std::vector<Outcome> evaluate_isolated(const ExportPair& p, const std::vector<In
 }
 
 // The exact value of the pair's function at the input.
-void exact_value(const ExportPair& p, const Input& in, Value& e) {
+void exact_value(const Export& p, const Input& in, Value& e) {
   const std::string name = p.name;
   if (p.shape == Shape::kRealPair) {
     const Value x(Complex{in.a, 0.0});
@@ -132,7 +124,7 @@ void exact_value(const ExportPair& p, const Input& in, Value& e) {
   }
   const Value z(Complex{in.a, in.b});
   if (p.shape == Shape::kComplexBase) {
-    const Value b(Complex{pairs::kBase, 0.0});
+    const Value b(Complex{testing::kLibcBase, 0.0});
     reference::log_to_base(e, z, b);
   } else if (name == "asin") {
     mpc_asin(e.get(), z.get(), MPC_RNDNN);
@@ -164,7 +156,7 @@ struct Errors {
   std::vector<int> ended;  // exit status per input, -1 where the call returned
 };
 
-Errors measure(const ExportPair& p, const std::vector<Input>& inputs) {
+Errors measure(const Export& p, const std::vector<Input>& inputs) {
   const std::vector<Outcome> outcomes = evaluate_isolated(p, inputs);
   Errors e;
   Value exact;
@@ -208,21 +200,15 @@ Summary summarise(const std::vector<double>& errors, const std::vector<int>& end
   return s;
 }
 
-std::vector<Input> region_inputs(const ExportPair& p, Region region, int count) {
+std::vector<Input> region_inputs(const Export& p, Region region, int count) {
+  const sampling::Inputs in =
+      sampling::region_inputs(p.shape == Shape::kRealPair, region, count, kSeed);
   std::vector<Input> inputs;
-  if (p.shape == Shape::kRealPair) {
-    const std::vector<double> x = sampling::region_reals(region, count, kSeed);
-    const std::vector<double> b = sampling::bases(count, kSeed);
-    for (int i = 0; i < count; ++i) inputs.push_back({x[i], b[i]});
-  } else {
-    for (const Complex& z : sampling::region_sample(region, count, kSeed)) {
-      inputs.push_back({z.re, z.im});
-    }
-  }
+  for (std::size_t i = 0; i < in.a.size(); ++i) inputs.push_back({in.a[i], in.b[i]});
   return inputs;
 }
 
-std::string show_input(const ExportPair& p, const Input& in) {
+std::string show_input(const Export& p, const Input& in) {
   char text[96];
   if (p.shape == Shape::kRealPair) {
     std::snprintf(text, sizeof text, "x=%.17g b=%.17g", in.a, in.b);
@@ -237,7 +223,7 @@ void print_table(int samples) {
               "%d fixed-seed arguments per export and region.\n\n", samples);
   std::printf("%-6s %-12s %10s %10s %10s %10s %6s  %s\n", "export", "region", "max", "p99.9",
               "libc max", "libc p99.9", "ended", "argument of the library's max");
-  for (const ExportPair& p : pairs::kExportPairs) {
+  for (const Export& p : testing::kExports) {
     for (Region region : sampling::kRegions) {
       const std::vector<Input> inputs = region_inputs(p, region, samples);
       const Errors e = measure(p, inputs);
@@ -273,7 +259,7 @@ void write_grid(const char* path, int decades, int steps) {
   }
   std::fprintf(f, "export,re,im,ulps,libc_ulps,ended\n");
   const std::vector<double> axis = grid_axis(decades, steps);
-  for (const ExportPair& p : pairs::kExportPairs) {
+  for (const Export& p : testing::kExports) {
     if (p.shape == Shape::kRealPair) continue;  // two reals: no plane to map
     std::vector<Input> inputs;
     for (double y : axis) {

@@ -1,8 +1,9 @@
 // The C library's counterparts of the ten exports, behind the exports' own
 // call shape: every argument the address of a double. The benchmarks and the
-// accuracy tool call both sides the same way, through a table of pointers.
-#ifndef CXFUN_TOOLS_ACCURACY_LIBC_COUNTERPARTS_H
-#define CXFUN_TOOLS_ACCURACY_LIBC_COUNTERPARTS_H
+// accuracy tool call both sides the same way, through the exports' table
+// (exports.h).
+#ifndef CXFUN_TESTS_SUPPORT_LIBC_COUNTERPARTS_H
+#define CXFUN_TESTS_SUPPORT_LIBC_COUNTERPARTS_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,7 +1,7 @@
 // Runs a program as a subprocess and captures what it leaves behind: exit
 // status, standard output and standard error, byte for byte.
-#ifndef CXFUN_TESTS_PROCESS_RUNNER_H
-#define CXFUN_TESTS_PROCESS_RUNNER_H
+#ifndef CXFUN_TESTS_SUPPORT_PROCESS_RUNNER_H
+#define CXFUN_TESTS_SUPPORT_PROCESS_RUNNER_H
 
 #include <ostream>
 #include <string>
@@ -23,6 +23,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
 // Readable form of a byte string for failure messages: \r, \n and other
 // control bytes escaped.
 std::string visible(const std::string& bytes);
+
+// The whole content of the file at path, byte for byte; empty when it cannot
+// be read.
+std::string read_file(const std::string& path);
 
 }  // namespace cxfun::testing
 

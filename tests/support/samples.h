@@ -1,22 +1,22 @@
 // Fixed-seed samples of complex arguments, shared by the accuracy tool, the
-// benchmarks and the accuracy test, so that all of them look at the same
-// points.
+// benchmarks, the bit-identity table and the accuracy test, so that all of
+// them look at the same points; and the fixed generator behind them, which
+// the soak, the identity corpus and the rounding check draw from as well.
 //
 // The generator is splitmix64: a few integer operations, the same sequence on
 // every platform and standard library, unlike the engines and distributions
 // of <random>, whose output the standard does not fix.
-#ifndef CXFUN_TOOLS_ACCURACY_SAMPLES_H
-#define CXFUN_TOOLS_ACCURACY_SAMPLES_H
+#ifndef CXFUN_TESTS_SUPPORT_SAMPLES_H
+#define CXFUN_TESTS_SUPPORT_SAMPLES_H
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "compare.h"
 #include "runtime/complex_value.h"
 
 namespace cxfun::sampling {
-
-inline constexpr double kPi = 3.141592653589793;
 
 class Sampler {
  public:
@@ -36,7 +36,7 @@ class Sampler {
   }
   // A point of modulus r at a uniform angle in [-pi, pi): all four quadrants.
   Complex on_circle(double r) {
-    const double t = kPi * (2.0 * uniform() - 1.0);
+    const double t = testing::kPi * (2.0 * uniform() - 1.0);
     return {r * std::cos(t), r * std::sin(t)};
   }
 
@@ -47,9 +47,9 @@ class Sampler {
 // The regions in which the library changes method or accuracy. The moduli
 // are log-uniform within each, the angles uniform.
 enum class Region {
-  kSeries,  // modulus 1e-4 to 0.1: the power series of asin and atan
-  kMiddle,  // modulus 0.1 to 100: the closed formulas
-  kLarge,   // modulus 1e3 to 1e300
+  kSeries,     // modulus 1e-4 to 0.1: the power series of asin and atan
+  kMiddle,     // modulus 0.1 to 100: the closed formulas
+  kLarge,      // modulus 1e3 to 1e300
   kNearUnits,  // within 1e-7 to 1e-1 of +1, -1, +i or -i
 };
 
@@ -136,6 +136,28 @@ inline std::vector<double> bases(int count, std::uint64_t seed) {
     b.push_back(std::pow(10.0, s.sign() * (0.3 + 1.7 * s.uniform())));
   }
   return b;
+}
+
+// One region's inputs for an export: z = (a[i], b[i]) from region_sample,
+// or, for an export of two reals, x = a[i] from region_reals and the base
+// b[i] from bases.
+struct Inputs {
+  std::vector<double> a;
+  std::vector<double> b;
+};
+
+inline Inputs region_inputs(bool two_reals, Region region, int count, std::uint64_t seed) {
+  Inputs in;
+  if (two_reals) {
+    in.a = region_reals(region, count, seed);
+    in.b = bases(count, seed);
+  } else {
+    for (const Complex& z : region_sample(region, count, seed)) {
+      in.a.push_back(z.re);
+      in.b.push_back(z.im);
+    }
+  }
+  return in;
 }
 
 }  // namespace cxfun::sampling

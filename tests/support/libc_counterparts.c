@@ -5,6 +5,13 @@
 
 #include <complex.h>
 
+/* Where <complex.h> leaves CMPLX out (glibc does for some versions of clang),
+ * the compiler's own builtin forms the same value, with the signs of zero
+ * and infinite parts kept. */
+#ifndef CMPLX
+#define CMPLX(x, y) __builtin_complex((double)(x), (double)(y))
+#endif
+
 #define UNARY(name, function)                                                 \
   void name(const double* a, const double* b, double* re, double* im) {     \
     const double complex w = function(CMPLX(*a, *b));                        \

@@ -1,7 +1,8 @@
 // Exact values from MPC and the error of a double result against them, shared
-// by the accuracy tool and the accuracy test.
-#ifndef CXFUN_TOOLS_ACCURACY_REFERENCE_H
-#define CXFUN_TOOLS_ACCURACY_REFERENCE_H
+// by the accuracy tool and the accuracy test. Divided by kUlp (compare.h), an
+// error is in ulps.
+#ifndef CXFUN_TESTS_SUPPORT_REFERENCE_H
+#define CXFUN_TESTS_SUPPORT_REFERENCE_H
 
 #include <mpc.h>
 

@@ -7,13 +7,22 @@
 
 #include <csignal>
 #include <cstdio>
-#include <stdexcept>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace cxfun::testing {
 namespace {
 
+// Without its subprocess no case can go on, and the library's layers are
+// built without exceptions: the program ends here, saying why.
+[[noreturn]] void give_up(const char* what) {
+  std::perror(what);
+  std::abort();
+}
+
 void make_pipe(int fds[2]) {
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(fds, O_CLOEXEC) != 0) give_up("run_process: pipe");
 }
 
 }  // namespace
@@ -27,7 +36,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
   make_pipe(out);
   make_pipe(err);
   const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid < 0) give_up("run_process: fork");
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
@@ -97,6 +106,13 @@ std::string visible(const std::string& bytes) {
     }
   }
   return text;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace cxfun::testing
