@@ -34,18 +34,32 @@ Complex quotient(const Complex& n, const Complex& d);
 // division creates (0 / 0, inf / inf) is 0xfff8000000000000.
 double quotient_rounded_once(double n, const RealLog64& d);
 
+// The host's two numbers as given (for cxfun_cdlog: the number and the
+// base), before the composition: the NaN rule below reads them.
+struct HostNumbers {
+  double first;
+  double second;
+};
+
+// The NaN the four entry points write for every NaN part of a result: the
+// first of the host's numbers that is a NaN, quieted, its sign and payload
+// kept; where neither is a NaN, 0xfff8000000000000, the NaN an invalid
+// operation gives on x86. Where two NaNs meet in an operation (two NaN
+// inputs, or an input NaN and one that inf * 0 or 0 / 0 creates), which of
+// them comes out depends on the operands' order, which the compiler may
+// change and the instruction sets treat differently; by this rule no
+// written NaN depends on it. (A base of cxfun_log that is a NaN ends the
+// process, so it never reaches a result.)
+double nan_to_write(const HostNumbers& given);
+
 // The results of the four entry points for their composed arguments.
-// `input_nan` says whether one of the host's numbers was a NaN: a NaN that
-// the arithmetic creates from numbers is written as 0xfff8000000000000, the
-// NaN an invalid operation gives on x86, so that it has these bits on every
-// platform; a NaN carried through from an input is kept as it comes.
-Complex sqrt_result(const Complex& z, bool input_nan);
-Complex ln_result(const Complex& z, bool input_nan);
+Complex sqrt_result(const Complex& z, const HostNumbers& given);
+Complex ln_result(const Complex& z, const HostNumbers& given);
 // ln z / ln base. ln z is formed first: a base without a logarithm ends the
 // process only after it.
-Complex log_result(const Complex& z, double base, bool input_nan);
+Complex log_result(const Complex& z, double base, const HostNumbers& given);
 // ln x / ln base for the reals composed as complex numbers.
-Complex cdlog_result(const Complex& x, const Complex& base, bool input_nan);
+Complex cdlog_result(const Complex& x, const Complex& base, const HostNumbers& given);
 
 }  // namespace cxfun::direct
 

@@ -40,33 +40,43 @@ RealLog64 base_logarithm(double base) {
   return divisor;
 }
 
-double settle(double v, bool input_nan) { return v != v && !input_nan ? real::default_nan() : v; }
+double settle(double v, const HostNumbers& given) { return v != v ? nan_to_write(given) : v; }
 
-Complex settle(const Complex& w, bool input_nan) {
-  return {settle(w.re, input_nan), settle(w.im, input_nan)};
+Complex settle(const Complex& w, const HostNumbers& given) {
+  return {settle(w.re, given), settle(w.im, given)};
 }
+
+double quieted(double v) { return real::from_bits(real::to_bits(v) | 0x0008000000000000ULL); }
 
 }  // namespace
 
-Complex sqrt_result(const Complex& z, bool input_nan) {
-  return settle(principal_sqrt(z), input_nan);
+double nan_to_write(const HostNumbers& given) {
+  if (given.first != given.first) return quieted(given.first);
+  if (given.second != given.second) return quieted(given.second);
+  return real::default_nan();
 }
 
-Complex ln_result(const Complex& z, bool input_nan) { return settle(principal_log(z), input_nan); }
+Complex sqrt_result(const Complex& z, const HostNumbers& given) {
+  return settle(principal_sqrt(z), given);
+}
 
-Complex log_result(const Complex& z, double base, bool input_nan) {
+Complex ln_result(const Complex& z, const HostNumbers& given) {
+  return settle(principal_log(z), given);
+}
+
+Complex log_result(const Complex& z, double base, const HostNumbers& given) {
   Complex l = principal_log(z);
   // ln z is complete in memory before the base is touched.
   asm volatile("" : "+m"(l)::"memory");
   // The divisor keeps its 64-bit significand; each part is rounded once.
   const RealLog64 d = base_logarithm(base);
-  return settle(Complex{quotient_rounded_once(l.re, d), quotient_rounded_once(l.im, d)}, input_nan);
+  return settle(Complex{quotient_rounded_once(l.re, d), quotient_rounded_once(l.im, d)}, given);
 }
 
-Complex cdlog_result(const Complex& x, const Complex& base, bool input_nan) {
+Complex cdlog_result(const Complex& x, const Complex& base, const HostNumbers& given) {
   const Complex p = principal_log(x);
   const Complex q = principal_log(base);
-  return settle(quotient(p, q), input_nan);
+  return settle(quotient(p, q), given);
 }
 
 }  // namespace cxfun::direct

@@ -15,14 +15,14 @@ CXFUN_API void CXFUN_CALL cxfun_sqrt(const double* a, const double* b, double* r
   using namespace cxfun::frame;
   const double x = load(a);
   const double y = load(b);
-  write(cxfun::direct::sqrt_result(compose(x, y), either_nan(x, y)), re, im);
+  write(cxfun::direct::sqrt_result(compose(x, y), {x, y}), re, im);
 }
 
 CXFUN_API void CXFUN_CALL cxfun_ln(const double* a, const double* b, double* re, double* im) {
   using namespace cxfun::frame;
   const double x = load(a);
   const double y = load(b);
-  write(cxfun::direct::ln_result(compose(x, y), either_nan(x, y)), re, im);
+  write(cxfun::direct::ln_result(compose(x, y), {x, y}), re, im);
 }
 
 CXFUN_API void CXFUN_CALL cxfun_log(const double* a, const double* b, const double* base,
@@ -31,15 +31,14 @@ CXFUN_API void CXFUN_CALL cxfun_log(const double* a, const double* b, const doub
   const double x = load(a);
   const double y = load(b);
   const double c = load(base);
-  write(cxfun::direct::log_result(compose(x, y), c, either_nan(x, y)), re, im);
+  write(cxfun::direct::log_result(compose(x, y), c, {x, y}), re, im);
 }
 
 CXFUN_API void CXFUN_CALL cxfun_cdlog(const double* x, const double* base, double* re, double* im) {
   using namespace cxfun::frame;
   const double number = load(x);
   const double b = load(base);
-  write(cxfun::direct::cdlog_result(compose_real(number), compose_real(b), either_nan(number, b)),
-        re, im);
+  write(cxfun::direct::cdlog_result(compose_real(number), compose_real(b), {number, b}), re, im);
 }
 
 }  // extern "C"

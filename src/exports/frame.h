@@ -54,8 +54,6 @@ inline Complex compose_real(double x) {
   return {x * one, zero * one};
 }
 
-inline bool either_nan(double x, double y) { return x != x || y != y; }
-
 }  // namespace cxfun::frame
 
 #endif

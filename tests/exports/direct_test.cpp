@@ -242,12 +242,14 @@ TEST(DirectTest, SubnormalLogQuotientIsRoundedOnce) {
 }
 
 // NaN bits: a NaN the arithmetic creates from numbers is 0xfff8000000000000
-// on every platform (the x86 invalid-operation NaN); an input NaN comes out
-// quieted with its payload.
+// on every platform (the x86 invalid-operation NaN); where an input is a NaN,
+// every NaN part is the first NaN input, quieted, its sign and payload kept,
+// whichever NaN the arithmetic lets through.
 TEST(DirectTest, NaNBits) {
   const double inf = HUGE_VAL;
   const double snan = std::bit_cast<double>(std::uint64_t{0x7ff4000000000123});
   const double neg_qnan = std::bit_cast<double>(std::uint64_t{0xfff8000000000456});
+  const double qnan = std::bit_cast<double>(std::uint64_t{0x7ff8000000000000});
   const std::uint64_t created = 0xfff8000000000000;
   const std::uint64_t quieted = 0x7ffc000000000123;
   struct Row {
@@ -268,6 +270,13 @@ TEST(DirectTest, NaNBits) {
       {0, snan, 1.0, 0, quieted, "ln: an input NaN, quieted, payload kept"},
       {0, neg_qnan, 1.0, 0, 0xfff8000000000456, "ln: a negative quiet NaN passes as it is"},
       {3, snan, 2.0, 0, quieted, "cdlog: the number's NaN"},
+      {1, qnan, 1.0, 0x7ff8000000000000, 0x7ff8000000000000,
+       "sqrt: the input NaN itself, though the root's formula negates it"},
+      {0, qnan, inf, 0, 0x7ff8000000000000, "ln: an input NaN and inf * 0 meet in the composition"},
+      {3, snan, 1.0, quieted, quieted, "cdlog to the base 1: an input NaN meets 0 / 0"},
+      {0, neg_qnan, snan, 0xfff8000000000456, 0xfff8000000000456,
+       "ln: two input NaNs, the first one wins"},
+      {1, snan, neg_qnan, quieted, quieted, "sqrt: two input NaNs, the first one wins"},
   };
   // clang-format on
   for (const Row& r : rows) {
