@@ -2,8 +2,15 @@
 # scripts/test_identity.sh: the list of the exports, where wine64 is, the
 # export table of a DLL, and wine32 under qemu-i386.
 
-# The ten exports in the alphabetical order of their ordinals 1 to 10.
-cxfun_exports="cxfun_acos cxfun_acosh cxfun_asin cxfun_asinh cxfun_atan cxfun_atanh cxfun_cdlog cxfun_ln cxfun_log cxfun_sqrt"
+# read_exports FILE: sets cxfun_exports to the export names of a Windows
+# build's module-definition file (cxfun.def, which the build writes from the
+# library's one list of exports), in the order of their ordinals 1 to 10.
+read_exports() {
+  cxfun_exports=$(sed -n 's/^[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\)[[:space:]]*@[0-9]*$/\1/p' "$1" |
+    tr '\n' ' ')
+  cxfun_exports=${cxfun_exports% }
+  [ -n "$cxfun_exports" ] || { echo "no exports in $1" >&2; return 1; }
+}
 
 # wine64's own program lives in wine's library folder, not on the PATH.
 find_wine() { dpkg -L wine64 2>/dev/null | grep -m1 '/wine64$'; }
