@@ -7,8 +7,11 @@
 # Each target first replays its kept inputs (fuzz/regressions/<target>/, the
 # inputs that once found a fault, and the seeds in fuzz/corpus/<target>/),
 # then fuzzes from the seeds and the working corpus in build-fuzz/corpus/.
-# An input that fails is written to build-fuzz/artifacts/. Installs clang-14
-# and libclang-rt-14-dev with apt-get when they are missing (as root).
+# An input that fails is written to build-fuzz/artifacts/. Builds with the
+# newest clang that has its sanitizer run times, installing Debian's default
+# clang when there is none (ensure_clang in scripts/lib/packages.sh). Build
+# output goes to build-fuzz/configure.log and build.log; a failed step shows
+# the log's last lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
@@ -16,10 +19,13 @@ build=build-fuzz
 targets=(fuzz_text fuzz_messages fuzz_exports)
 
 source scripts/lib/packages.sh
-ensure_packages clang-14 libclang-rt-14-dev cmake || exit 1
+ensure_packages cmake || exit 1
+ensure_clang || exit 1
 
-cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$build" -j2 >/dev/null
+mkdir -p "$build"
+run_logged "$build/configure.log" cmake -S fuzz -B "$build" \
+  -DCMAKE_C_COMPILER="$clang_c" -DCMAKE_CXX_COMPILER="$clang_cxx"
+run_logged "$build/build.log" cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1

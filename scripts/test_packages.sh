@@ -48,13 +48,12 @@ wineserver=$(dirname "$wine")/wineserver
 build() {  # name directory cmake-arguments...
   local name=$1 dir=$work/$2 log=$work/$2
   shift 2
-  if cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCXFUN_WERROR=ON \
-        -DCXFUN_BUILD_TESTS=OFF -DCXFUN_BUILD_BENCH=OFF "$@" > "$log.configure.log" 2>&1 &&
-     cmake --build "$dir" -j2 > "$log.build.log" 2>&1; then
+  if run_logged "$log.configure.log" cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+       -DCXFUN_WERROR=ON -DCXFUN_BUILD_TESTS=OFF -DCXFUN_BUILD_BENCH=OFF "$@" &&
+     run_logged "$log.build.log" cmake --build "$dir" -j"$(nproc)"; then
     pass "build $name"
   else
-    abort "build $name" "see $log.configure.log and $log.build.log" \
-      "$(tail -n 15 "$log.configure.log" "$log.build.log" 2>/dev/null)"
+    abort "build $name"
   fi
 }
 package() {  # name directory
@@ -73,6 +72,7 @@ build "64-bit cxfun.dll" win64 -DCXFUN_BUILD_TOOLS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
   -DCXFUN_PACKAGE_WIN32_BUILD_DIR="$work/win32"
 package "Windows .zip with both DLLs" win64
+read_exports "$work/win64/cxfun.def" || abort "the export list of the 64-bit build"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/linux/CMakeCache.txt")
 major=${version%%.*}
@@ -190,7 +190,8 @@ for arch in x86 x64; do
     grep -q -E " __imp_${underscore}$n\$" <<< "$gnu_symbols" || missing="$missing $n"
   done
   check ".zip $arch: libcxfun.dll.a imports the ten functions" "" "$missing"
-  check ".zip $arch: cxfun.def is the source's" "" "$(cmp "$root/src/exports/cxfun.def" "$zip_top/$arch/lib/cxfun.def" 2>&1)"
+  check ".zip $arch: cxfun.def is the one the build wrote" "" \
+    "$(cmp "$work/$build/cxfun.def" "$zip_top/$arch/lib/cxfun.def" 2>&1)"
 done
 
 # --- an MSVC-ABI host linked against cxfun.lib --------------------------------

@@ -8,6 +8,9 @@
 #
 #   scripts/test_sanitizers.sh [fuzz seconds per target]     (default 5)
 #
+# Build output goes to configure.log and build.log in each build folder; a
+# failed step shows the log's last lines.
+#
 # Sanitizer reports abort the process that made them and are also written to
 # build-asan/sanitizer-reports/; any file there fails the run, so a report
 # never passes silently, even from a subprocess whose status a test ignores.
@@ -30,20 +33,22 @@ step() {  # step NAME COMMAND...: runs the command and counts the result
 
 source scripts/lib/packages.sh
 ensure_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-  libmpc-dev libmpfr-dev libgmp-dev clang-14 libclang-rt-14-dev || exit 1
+  libmpc-dev libmpfr-dev libgmp-dev || exit 1
+jobs=$(nproc)
 
 asan=build-asan
 reports=$PWD/$asan/sanitizer-reports
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 asan_suite() {
-  cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DCXFUN_WERROR=ON -DCXFUN_REQUIRE_ALL_PARTS=ON \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" >/dev/null &&
-    cmake --build "$asan" -j2 >/dev/null || return 1
+  mkdir -p "$asan"
+  run_logged "$asan/configure.log" cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DCXFUN_WERROR=ON \
+    -DCXFUN_REQUIRE_ALL_PARTS=ON -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" &&
+    run_logged "$asan/build.log" cmake --build "$asan" -j"$jobs" || return 1
   rm -rf "$reports" && mkdir -p "$reports"
   local status=0
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:log_path=$reports/asan" \
     UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
-    ctest --test-dir "$asan" --output-on-failure -j2 -E '^library\.install_and_consume$' || status=1
+    ctest --test-dir "$asan" --output-on-failure -j"$jobs" -E '^library\.install_and_consume$' || status=1
   # The installed-library test builds plain, uninstrumented C hosts against the
   # instrumented libcxfun.so; the ASan run time then cannot be first in their
   # library list, which only this check of the load order objects to.
@@ -60,11 +65,12 @@ asan_suite() {
 
 tsan=build-tsan
 tsan_suite() {
-  cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DCXFUN_WERROR=ON \
+  mkdir -p "$tsan"
+  run_logged "$tsan/configure.log" cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DCXFUN_WERROR=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-    -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" >/dev/null &&
-    cmake --build "$tsan" -j2 --target concurrency_test host_threads cxfun_soak >/dev/null ||
-    return 1
+    -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" &&
+    run_logged "$tsan/build.log" cmake --build "$tsan" -j"$jobs" \
+      --target concurrency_test host_threads cxfun_soak || return 1
   # The test sets TSAN_OPTIONS for each host it runs (halt_on_error, exitcode 66).
   ctest --test-dir "$tsan" --output-on-failure -R '^ConcurrencyTest\.' || return 1
   TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan/tests/concurrency/cxfun_soak" 5000 4

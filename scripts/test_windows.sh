@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Windows library cxfun.dll for 32-bit and 64-bit x86 with
 # Debian's MinGW-w64 cross compilers and checks it:
-#   - the 32-bit DLL statically: export table (the ten names, ordinals 1 to
-#     10 in alphabetical order, nothing else), the DLLs it imports (system
-#     DLLs only), exports that leave the arguments to the caller, SSE2
-#     double arithmetic;
-#   - both DLLs, under wine64 and under wine32 (whose 32-bit loader runs
-#     under qemu-i386, scripts/lib/windows.sh): the process-level table in
-#     tests/windows/process_cases.txt, compared byte for byte with the same
-#     table run against the Linux libcxfun.so;
+#   - the 32-bit DLL statically: export table (the names of the build's
+#     cxfun.def, ordinals 1 to 10 in alphabetical order, nothing else), the
+#     DLLs it imports (system DLLs only), exports that leave the arguments to
+#     the caller, SSE2 double arithmetic;
+#   - both DLLs, with CTest in each Windows build: the process-level table
+#     tests/windows/process_cases.cmake under wine64 and under wine32 (whose
+#     32-bit loader runs under qemu-i386, scripts/lib/windows.sh), compared
+#     byte for byte with the same rows run against the Linux libcxfun.so;
 #   - the message box of a windowed host on a virtual display (Xvfb), with
 #     the 64-bit DLL.
 # Missing Debian packages are installed with apt-get (scripts/lib/packages.sh).
@@ -17,8 +17,8 @@
 #   --linux-lib  compare with this libcxfun.so instead of building one in
 #                build-windows/linux
 # Build directories: build-win32, build-win64, build-windows (Linux side,
-# wine prefix, outputs). Ends with "N passed, M failed"; exits non-zero on any
-# failure.
+# wine prefixes, logs). Ends with "N passed, M failed", counting each CTest
+# test as one check; exits non-zero on any failure.
 set -u
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -38,6 +38,7 @@ done
 work=$root/build-windows
 win32=$root/build-win32
 win64=$root/build-win64
+jobs=$(nproc)
 mkdir -p "$work"
 source "$root/scripts/lib/checks.sh"
 
@@ -47,35 +48,50 @@ ensure_packages g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 
 wine=$(find_wine)
 wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver64
+# The 32-bit build's tests run under wine32; a failed set-up is one failed
+# check, and the 32-bit DLL is still built and checked statically.
+if setup_wine32 "$work" > "$work/wine32-setup.log" 2>&1; then
+  wine32_ready=1
+else
+  wine32_ready=
+  fail "wine32 under qemu-i386" "$(tail -n 15 "$work/wine32-setup.log")"
+fi
 
 # --- builds ----------------------------------------------------------------
 build() {  # name directory cmake-arguments...
   local name=$1 dir=$2 log
   shift 2
   log=$work/$(basename "$dir")
-  if cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" -DCXFUN_WERROR=ON \
-        -DCXFUN_BUILD_TOOLS=OFF "$@" > "$log.configure.log" 2>&1 &&
-     cmake --build "$dir" -j2 > "$log.build.log" 2>&1; then
+  if run_logged "$log.configure.log" cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" \
+       -DCXFUN_WERROR=ON -DCXFUN_BUILD_TOOLS=OFF "$@" &&
+     run_logged "$log.build.log" cmake --build "$dir" -j"$jobs"; then
     pass "build $name"
   else
-    abort "build $name" "see $log.configure.log and $log.build.log" \
-      "$(tail -15 "$log.configure.log" "$log.build.log" 2>/dev/null)"
+    abort "build $name"
   fi
 }
-build "32-bit cxfun.dll and Windows hosts" "$win32" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-i686.cmake" -DCXFUN_BUILD_TESTS=ON
-build "64-bit cxfun.dll and Windows hosts" "$win64" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" -DCXFUN_BUILD_TESTS=ON
 if [ -z "$linux_lib" ]; then
   build "Linux libcxfun.so" "$work/linux" -DCXFUN_BUILD_TESTS=OFF
   linux_lib=$work/linux/libcxfun.so
 fi
-if cc -std=c11 -O2 -Wall -Wextra -Werror "$root/tests/windows/host_dll.c" -o "$work/host_dll" \
-     -ldl -lm 2> "$work/host.log"; then
+if run_logged "$work/host.log" cc -std=c11 -O2 -Wall -Wextra -Werror \
+     "$root/tests/windows/host_dll.c" -o "$work/host_dll" -ldl -lm; then
   pass "build Linux host"
 else
-  abort "build Linux host" "$(cat "$work/host.log")"
+  abort "build Linux host"
 fi
+# The process table of each Windows build runs its hosts under wine (the
+# emulator) in a prefix of build-windows, and the rows that run on both
+# platforms also run the Linux host with the Linux library.
+windows_tests=(-DCXFUN_BUILD_TESTS=ON -DCXFUN_REQUIRE_ALL_PARTS=ON
+  -DCXFUN_LINUX_HOST="$work/host_dll" -DCXFUN_LINUX_LIBRARY="$linux_lib")
+build "32-bit cxfun.dll and Windows hosts" "$win32" "${windows_tests[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-i686.cmake" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine32" -DCXFUN_WINEPREFIX="$work/wineprefix32"
+build "64-bit cxfun.dll and Windows hosts" "$win64" "${windows_tests[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" -DCXFUN_WINEPREFIX="$work/wineprefix"
+read_exports "$win32/cxfun.def" || abort "the export list of the 32-bit build"
 
 # --- static checks of the 32-bit DLL ---------------------------------------
 dll32=$win32/cxfun.dll
@@ -141,99 +157,45 @@ else
 fi
 
 # --- process table ---------------------------------------------------------
-# Runs a host and leaves exit status, standard output and standard error in
-# $out_dir/<tag>.{status,out,err}.
+# ctest_checks DIRECTORY: runs the CTest tests of a Windows build, the rows of
+# the process table, and counts each as a check, with the output of a failed
+# one as its detail; a run that reports no result at all is a failure too.
+ctest_checks() {
+  local dir=$1 log line name results=0
+  log=$work/$(basename "$dir").ctest.log
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs" > "$log" 2>&1
+  local status=$?
+  while IFS= read -r line; do
+    [[ $line =~ ^\ *[0-9]+/[0-9]+\ Test\ +#[0-9]+:\ (.*[^ .])\ \.+\ *(.*)$ ]] || continue
+    name=${BASH_REMATCH[1]}
+    results=$((results + 1))
+    if [[ ${BASH_REMATCH[2]} == Passed* ]]; then
+      pass "$name"
+    else
+      # With --output-on-failure the test's output follows its result line.
+      fail "$name" "${BASH_REMATCH[2]}" "$(awk -v line="$line" '
+        found && (/^ *Start +[0-9]+: / || /^ *[0-9]+\/[0-9]+ Test +#/ || /tests passed/) {exit}
+        found {print}
+        $0 == line {found = 1}' "$log")"
+    fi
+  done < "$log"
+  if [ "$status" != 0 ] && [ "$results" = 0 ]; then
+    fail "ctest in $dir" "$(tail -n 30 "$log")"
+  fi
+}
+
+ctest_checks "$win64"
+WINEPREFIX=$work/wineprefix "$wineserver" -k 2>/dev/null
+if [ -n "$wine32_ready" ]; then
+  ctest_checks "$win32"
+  WINEPREFIX=$work/wineprefix32 "$wineserver32" -k 2>/dev/null
+fi
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
+wine_prefix_used=1
+unset DISPLAY WAYLAND_DISPLAY
 out_dir=$work/out
 rm -rf "$out_dir"
 mkdir -p "$out_dir"
-run() {  # tag directory program arguments...
-  local tag=$1 dir=$2
-  shift 2
-  (cd "$dir" && timeout 120 "$@" > "$out_dir/$tag.out" 2> "$out_dir/$tag.err" < /dev/null)
-  echo $? > "$out_dir/$tag.status"
-}
-
-# Compares a run with the row's expectations; prints problems.
-check_run() {  # tag status stderr-escaped stdout-lines
-  local tag=$1 status=$2 err=$3 lines=$4 line
-  local got
-  got=$(cat "$out_dir/$tag.status")
-  [ "$got" = "$status" ] || echo "$tag: exit status $got, expected $status"
-  if [ "$err" = "-" ]; then
-    [ -s "$out_dir/$tag.err" ] && echo "$tag: unexpected standard error: $(od -c "$out_dir/$tag.err" | head -5)"
-  elif ! cmp -s "$out_dir/$tag.err" <(printf '%b' "$err"); then
-    echo "$tag: standard error differs: $(od -c "$out_dir/$tag.err" | head -6)"
-  fi
-  local text
-  text=$(tr -d '\r' < "$out_dir/$tag.out")
-  while [ -n "$lines" ]; do
-    line=${lines%% ; *}
-    [ "$line" = "$lines" ] && lines= || lines=${lines#* ; }
-    grep -q -x -F -- "$line" <<< "$text" || echo "$tag: standard output lacks: [$line]"
-  done
-}
-
-# process_table LABEL WINE_PROGRAM DLL_FOLDER: every row of the table with
-# the DLL and host programs of DLL_FOLDER under WINE_PROGRAM (wine64, or
-# wine32 under qemu-i386), in the prefix that WINEPREFIX names.
-process_table() {
-  local label=$1 wine_program=$2 dll_dir=$3 entry row rest name runs arguments status err lines
-  local words problems host
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    WINEDLLOVERRIDES="mscoree,mshtml=" "$wine_program" wineboot -i > "$WINEPREFIX.wineboot.log" 2>&1
-  fi
-  row=0
-  while IFS= read -r entry || [ -n "$entry" ]; do
-    case "$entry" in '' | '#'*) continue ;; esac
-    row=$((row + 1))
-    rest=$entry
-    name=${rest%% | *}; rest=${rest#* | }
-    runs=${rest%% | *}; rest=${rest#* | }
-    arguments=${rest%% | *}; rest=${rest#* | }
-    status=${rest%% | *}; rest=${rest#* | }
-    err=${rest%% | *}; rest=${rest#* | }
-    lines=$rest
-    read -r -a words <<< "$arguments"
-    problems=
-    case "$runs" in
-      both)
-        run "$row.linux" "$work" "$work/host_dll" "${words[@]/#LIB/$linux_lib}"
-        run "$row.wine" "$dll_dir" "$wine_program" host_dll.exe "${words[@]/#LIB/cxfun.dll}"
-        problems=$(check_run "$row.linux" "$status" "$err" "$lines"; check_run "$row.wine" "$status" "$err" "$lines")
-        # Windows text lines end in CR LF; otherwise the bytes must agree.
-        if ! cmp -s "$out_dir/$row.wine.out" <(sed 's/$/\r/' "$out_dir/$row.linux.out"); then
-          problems="$problems"$'\n'"standard output differs from Linux:"$'\n'"$(diff <(tr -d '\r' < "$out_dir/$row.wine.out") "$out_dir/$row.linux.out" | head -20)"
-        fi
-        ;;
-      wine | wine-gui)
-        host=host_dll.exe
-        [ "$runs" = wine-gui ] && host=host_dll_gui.exe
-        run "$row.wine" "$dll_dir" "$wine_program" "$host" "${words[@]/#LIB/cxfun.dll}"
-        problems=$(check_run "$row.wine" "$status" "$err" "$lines")
-        if ! cmp -s "$out_dir/$row.wine.out" <(tr -d '\r' < "$out_dir/$row.wine.out" | sed 's/$/\r/'); then
-          problems="$problems"$'\n'"standard output has a line that does not end in CR LF"
-        fi
-        ;;
-      *) problems="unknown runs field '$runs'" ;;
-    esac
-    problems=$(sed '/^$/d' <<< "$problems")
-    if [ -z "$problems" ]; then pass "$label: $name"; else fail "$label: $name" "$problems"; fi
-  done < "$root/tests/windows/process_cases.txt"
-}
-
-export WINEDEBUG=-all
-unset DISPLAY WAYLAND_DISPLAY
-wine_prefix_used=1
-WINEPREFIX=$work/wineprefix WINEARCH=win64 process_table wine64 "$wine" "$win64"
-"$wineserver" -k 2>/dev/null
-if setup_wine32 "$work" > "$work/wine32-setup.log" 2>&1; then
-  WINEPREFIX=$work/wineprefix32 WINEARCH=win32 process_table wine32 "$wine32" "$win32"
-  WINEPREFIX=$work/wineprefix32 "$wineserver32" -k 2>/dev/null
-else
-  fail "wine32 under qemu-i386" "$(tail -15 "$work/wine32-setup.log")"
-fi
-export WINEPREFIX=$work/wineprefix
-
 
 # --- the message box of a windowed host -------------------------------------
 # On a virtual display the box appears with the caption "run-time error ",
@@ -244,10 +206,11 @@ box_test() {
   local window status pid watchdog
   "$wine" host_dll_gui.exe cxfun.dll log:2:0:-2 > "$out_dir/box.out" 2> "$out_dir/box.err" &
   pid=$!
-  window=$(timeout 60 xdotool search --sync --name '^run-time error $' 2>/dev/null | head -1)
+  window=$(timeout 60 xdotool search --sync --name '^run-time error $' 2>> "$out_dir/xdotool.log" |
+    head -1)
   sleep 1
   if [ -n "$window" ] && kill -0 "$pid" 2>/dev/null; then echo "box shown, process waiting"; fi
-  [ -n "$window" ] && xdotool key --window "$window" Return 2>/dev/null
+  [ -n "$window" ] && xdotool key --window "$window" Return 2>> "$out_dir/xdotool.log"
   (sleep 30; kill "$pid" 2>/dev/null) &
   watchdog=$!
   wait "$pid"
@@ -275,7 +238,7 @@ wait "$xvfb_pid" 2>/dev/null
 if [ "$box" = $'box shown, process waiting\nstatus 3\nexit handler ran' ]; then
   pass "wine64: windowed host shows the message box"
 else
-  fail "wine64: windowed host shows the message box" "$box"
+  fail "wine64: windowed host shows the message box" "$box" "xdotool: $(cat "$out_dir/xdotool.log")"
 fi
 
 finish

@@ -1,6 +1,8 @@
 # Cross-compiles cxfun.dll for 64-bit x86 Windows with Debian's MinGW-w64 compilers
 # (packages g++-mingw-w64-x86-64, binutils-mingw-w64-x86-64).
 #   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
+# With tests on, CTest runs the Windows process table (tests/windows) under
+# -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 
