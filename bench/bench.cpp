@@ -107,8 +107,7 @@ void use_library(const char* path, std::vector<Export>& pairs) {
       p.function = reinterpret_cast<testing::ComplexFn>(symbol);
     }
   }
-  std::printf("%s side from %s (dlopen)\n\n", &pairs == &g_baseline ? "Baseline" : "Library",
-              path);
+  std::printf("%s side from %s (dlopen)\n\n", &pairs == &g_baseline ? "Baseline" : "Library", path);
 }
 
 constexpr int kInputs = 4096;  // per region; a power of two for the index mask
@@ -184,8 +183,8 @@ void report_allocations(const std::vector<std::vector<Inputs>>& inputs) {
     const long ours = allocations_per_pass(p, regions, true);
     const long theirs_first = allocations_per_pass(p, regions, false);
     const long theirs = allocations_per_pass(p, regions, false);
-    std::printf("  cxfun_%-6s %ld, %ld    %-9s %ld, %ld\n", p.name, ours_first, ours,
-                p.libc_name, theirs_first, theirs);
+    std::printf("  cxfun_%-6s %ld, %ld    %-9s %ld, %ld\n", p.name, ours_first, ours, p.libc_name,
+                theirs_first, theirs);
   }
   std::printf("\n");
 }
@@ -472,7 +471,8 @@ int run(int argc, char** argv) {
       {"floor_atan/0.1-100", floor::atan_closed, &inputs[index_of("atan")][1]},
   };
   for (const Floor& f : floors) {
-    benchmark::RegisterBenchmark(f.name, [&f](benchmark::State& s) { run_complex(s, f.fn, *f.in); });
+    benchmark::RegisterBenchmark(f.name,
+                                 [&f](benchmark::State& s) { run_complex(s, f.fn, *f.in); });
   }
   const Inputs* log_middle = &inputs[index_of("log")][1];
   benchmark::RegisterBenchmark("floor_log/0.1-100", [log_middle](benchmark::State& s) {

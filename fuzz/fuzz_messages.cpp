@@ -222,8 +222,8 @@ void run_input(InputReader& in) {
   check(outcome.ended == illegal, "only an illegal type ends the process", what);
   if (outcome.ended) check(outcome.end.status == kStopStatus, "an illegal type is a stop", what);
   if (!illegal) {
-    check(std::string(ensure_error_state().message, expected.size()) == expected, "composed message",
-          what + "\nexpected: " + expected);
+    check(std::string(ensure_error_state().message, expected.size()) == expected,
+          "composed message", what + "\nexpected: " + expected);
     check(ensure_error_state().message_length == 0, "a printed message is consumed", what);
     check(ensure_error_state().param_end == 1, "the store is emptied", what);
   }

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "errors/parameters.h"
-#include "text/text.h"
 #include "harness.h"
+#include "text/text.h"
 
 namespace cxfun::fuzz {
 namespace {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The test command. Installs what the tests need (Debian packages, as root),
 # then:
+#   0. checks that every C and C++ file is as clang-format writes it
+#      (scripts/check_format.sh);
 #   1. builds the library and its tests in Debug and in Release with warnings
 #      as errors and runs every test in both;
 #   2. runs the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -17,16 +19,19 @@
 #      library with a clang-built host under wine64 (scripts/test_packages.sh);
 #   6. runs the whole suite for aarch64 under qemu-aarch64
 #      (scripts/test_aarch64.sh), and answers a 1,000,000-line corpus with the
-#      Release cxfun with and without the C library's FMA variants, bit for bit
-#      the same (scripts/test_identity.sh).
+#      Release cxfun with and without the C library's FMA variants, the aarch64
+#      cxfun and both DLLs (100,000 lines for the 32-bit one), bit for bit the
+#      same (scripts/test_identity.sh).
 # Stops at the first failing step with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config binutils python3 libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake g++ make pkg-config binutils python3 clang-format libgtest-dev libgmock-dev libbenchmark-dev
           libmpc-dev libmpfr-dev libgmp-dev)
 source scripts/lib/packages.sh
 ensure_packages "${packages[@]}"
+
+scripts/check_format.sh
 
 jobs=$(nproc)
 for type in Debug Release; do
@@ -42,7 +47,6 @@ scripts/test_windows.sh --linux-lib build-test-release/libcxfun.so
 scripts/test_first_command.sh
 scripts/test_packages.sh
 scripts/test_aarch64.sh
-# The same results with and without the C library's FMA variants. (Bit for bit
-# on aarch64 and both DLLs too, except where an input NaN meets one that the
-# arithmetic creates: scripts/test_identity.sh --only aarch64,win64,win32.)
-scripts/test_identity.sh --only x86-64-nofma
+# The same results, bit for bit, with and without the C library's FMA
+# variants, on aarch64 and from both DLLs.
+scripts/test_identity.sh

@@ -51,26 +51,26 @@ inline std::vector<Call> arguments(const Export& e) {
     for (std::size_t i = 0; i < in.a.size(); ++i) add(in.a[i], in.b[i]);
   }
   if (e.shape == Shape::kRealPair) {
-    const double special[][2] = {{8, 2},     {-8, 2},   {-1, 2.718281828459045},
-                                 {0, 2},     {-0.0, 2}, {inf, 2},
-                                 {2, 1},     {5, 0},    {5, -3},
-                                 {1e-310, 3}, {nan, 2}, {3, -inf}};
+    const double special[][2] = {{8, 2},      {-8, 2},   {-1, 2.718281828459045},
+                                 {0, 2},      {-0.0, 2}, {inf, 2},
+                                 {2, 1},      {5, 0},    {5, -3},
+                                 {1e-310, 3}, {nan, 2},  {3, -inf}};
     for (const auto& s : special) add(s[0], s[1]);
     return calls;
   }
 
   // Points of every export's paths and thresholds, both signs of zero.
   const double common[][2] = {
-      {0, 0},        {-0.0, 0},       {0, -0.0},     {-0.0, -0.0},   {1e-9, 1e-9},
-      {2e-8, 0},     {3e-8, 0},       {1.8e-8, 0},   {1.9e-8, 0},    {0.1, 0},
-      {0, 0.1},      {0.1, 1e-17},    {1, 0},        {-1, 0},        {2, 0},
-      {-2, 0},       {2, -0.0},       {-2, -0.0},    {0, 2},         {0, -2},
-      {-0.0, 2},     {0.5, 0},        {0.5, 0.5},    {0.3, 0.4},     {0.3, -0.4},
-      {3, -4},       {-3, 4},         {30, -40},     {0, -50},       {1e4, -1e4},
-      {1e8, 1e8},    {-1e8, 1e8},     {1e16, 1},     {-1e16, 5},     {-0.0, 1e17},
-      {0x1p53, 0},   {1e300, 1e300},  {-1e300, 1e299}, {1e-320, 1e-320}, {1e-200, -1e-200},
-      {0, 1 + 3e-8}, {1e-5, 1},       {3, 0},        {-3, 0},        {0, 3},
-      {0, -3},       {2, 1},          {0.5, 0},      {1.0000001, 0}, {0.9999999, 0},
+      {0, 0},        {-0.0, 0},      {0, -0.0},       {-0.0, -0.0},     {1e-9, 1e-9},
+      {2e-8, 0},     {3e-8, 0},      {1.8e-8, 0},     {1.9e-8, 0},      {0.1, 0},
+      {0, 0.1},      {0.1, 1e-17},   {1, 0},          {-1, 0},          {2, 0},
+      {-2, 0},       {2, -0.0},      {-2, -0.0},      {0, 2},           {0, -2},
+      {-0.0, 2},     {0.5, 0},       {0.5, 0.5},      {0.3, 0.4},       {0.3, -0.4},
+      {3, -4},       {-3, 4},        {30, -40},       {0, -50},         {1e4, -1e4},
+      {1e8, 1e8},    {-1e8, 1e8},    {1e16, 1},       {-1e16, 5},       {-0.0, 1e17},
+      {0x1p53, 0},   {1e300, 1e300}, {-1e300, 1e299}, {1e-320, 1e-320}, {1e-200, -1e-200},
+      {0, 1 + 3e-8}, {1e-5, 1},      {3, 0},          {-3, 0},          {0, 3},
+      {0, -3},       {2, 1},         {0.5, 0},        {1.0000001, 0},   {0.9999999, 0},
   };
   for (const auto& s : common) {
     // The inverse hyperbolic tangent of +-1 is the arctangent at +-i, a
@@ -80,15 +80,17 @@ inline std::vector<Call> arguments(const Export& e) {
   }
   if (testing::is_inverse(e)) return calls;
   // The direct functions take every argument: infinities, NaN, extremes.
+  // clang-format off
   const double direct[][2] = {
       {inf, 0},   {-inf, 0},   {0, inf},     {1, -inf},       {nan, 1},
       {1, nan},   {nan, nan},  {-4, 0},      {-4, -0.0},      {4, 0},
       {5e307, 1.75e308},       {1.5e308, 1.5e308},           {-1.7e308, 1.7e308},
       {4.9e-324, 4.9e-324},    {-1e-310, 2e-310},            {1e-310, -1e300},
   };
+  // clang-format on
   for (const auto& s : direct) add(s[0], s[1]);
   if (e.shape == Shape::kComplexBase) {
-    const double based[][3] = {{1000, 0, 10}, {8, 0, 2}, {2, 0, 1},   {-8, 0, 2},
+    const double based[][3] = {{1000, 0, 10}, {8, 0, 2},   {2, 0, 1},      {-8, 0, 2},
                                {1, 1, 0.5},   {3, 4, inf}, {3, 4, 1e-300}, {-2, -3, 7}};
     for (const auto& s : based) add(s[0], s[1], s[2]);
   }

@@ -41,9 +41,9 @@ TEST(BitIdentityTest, EveryExportMatchesTheRecordedTable) {
     const std::uint64_t re = std::bit_cast<std::uint64_t>(c.re);
     const std::uint64_t im = std::bit_cast<std::uint64_t>(c.im);
     EXPECT_TRUE(re == row.re && im == row.im)
-        << "cxfun_" << row.name << "(" << show(row.a) << ", " << show(row.b)
-        << ", base " << show(row.base) << ")\n  got      " << show(re) << ", " << show(im)
-        << "\n  recorded " << show(row.re) << ", " << show(row.im);
+        << "cxfun_" << row.name << "(" << show(row.a) << ", " << show(row.b) << ", base "
+        << show(row.base) << ")\n  got      " << show(re) << ", " << show(im) << "\n  recorded "
+        << show(row.re) << ", " << show(row.im);
     ++rows_per_export[row.name];
   }
   // The table covers every export with the arguments the cases name.

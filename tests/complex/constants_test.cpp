@@ -1,12 +1,13 @@
 // The method-choosing constants are fixed when the library is compiled;
 // here they are worked out again from DMACH at run time, as their comments
 // derive them, and must agree to the bit.
-#include <bit>
-#include <cstdint>
+#include "complex/constants.h"
 
 #include <gtest/gtest.h>
 
-#include "complex/constants.h"
+#include <bit>
+#include <cstdint>
+
 #include "errors/dmach.h"
 #include "runtime/checked_math.h"
 

@@ -22,11 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "errors/dmach.h"
 #include "errors/error_state.h"
 #include "errors/parameters.h"
 #include "errors/routine_stack.h"
 #include "machine/machine.h"
-#include "errors/dmach.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ void print_state() {
     std::printf(" [%.*s %d %d]", n, s.routine_name[level], s.level_type[level],
                 s.level_code[level]);
   }
-  std::printf(" pending=%d,%d message_length=%d param_end=%d\n", s.pending_warning,
-              s.pending_fatal, s.message_length, s.param_end);
+  std::printf(" pending=%d,%d message_length=%d param_end=%d\n", s.pending_warning, s.pending_fatal,
+              s.message_length, s.param_end);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
+#include "errors/parameters.h"
+
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "errors/error_state.h"
-#include "errors/parameters.h"
 #include "process_runner.h"
 
 namespace cxfun {
@@ -94,6 +95,7 @@ TEST_F(ParametersTest, StoredEntriesTable) {
 // A store that cannot be made leaves the store exactly as it was.
 TEST_F(ParametersTest, RefusedStoresTable) {
   const std::string text291 = letters(291);
+  // clang-format off
   const struct {
     std::function<void()> store;
     const char* why;
@@ -112,6 +114,7 @@ TEST_F(ParametersTest, RefusedStoresTable) {
       {[&] { ERPUT("L", 1, 292, text291.data()); }, "292 characters never fit"},
       {[] { ERPUT("L", 1, INT_MAX, "a"); }, "largest length"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SetUp();
     ERPUTI(1, 7);
@@ -185,6 +188,7 @@ TEST_F(ParametersTest, ComplexRenderingTable) {
 }
 
 TEST_F(ParametersTest, CompositionTable) {
+  // clang-format off
   const struct {
     std::function<void()> store;
     std::string msg;
@@ -210,6 +214,7 @@ TEST_F(ParametersTest, CompositionTable) {
       {[] {}, "", "", "empty message"},
       {[] {}, "%%(I1)%", "%%(I1)%", "percent signs without values"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SetUp();
     c.store();
@@ -260,8 +265,9 @@ TEST(ParametersProcessTest, FirstStoreSetsStateUp) {
   } cases[] = {
       {"i", "initialised=1 depth=1 user=USER param_end=7 store=*I1*1%5\n"},
       {"l", "initialised=1 depth=1 user=USER param_end=8 store=*L1*2%ab\n"},
-      {"z", "initialised=1 depth=1 user=USER param_end=52 "
-            "store=*Z1*45%(1.000000000000000D+00,2.000000000000000D+00)\n"},
+      {"z",
+       "initialised=1 depth=1 user=USER param_end=52 "
+       "store=*Z1*45%(1.000000000000000D+00,2.000000000000000D+00)\n"},
       {"refused", "initialised=1 depth=1 user=USER param_end=1 store=\n"},
       {"none", "not set up\n"},
   };

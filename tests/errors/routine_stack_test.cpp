@@ -44,8 +44,9 @@ std::string inner_report(int type) {
 // whether the pop returns ("returned") or stops the process.
 TEST(RoutineStackTest, TypesAtLevelTwo) {
   auto ops = [](const char* type) {
-    return std::vector<std::string>{"push", "ROUT  ", "mes", type, "3", "Message.", "say",
-                                    "recorded", "pop", "ROUT  ", "say", "returned", "state"};
+    return std::vector<std::string>{"push",     "ROUT  ",   "mes",      type,  "3",
+                                    "Message.", "say",      "recorded", "pop", "ROUT  ",
+                                    "say",      "returned", "state"};
   };
   const std::string tail = "pending=0,0 message_length=";
   const std::vector<HostCase> cases = {
@@ -73,9 +74,10 @@ TEST(RoutineStackTest, TypesAtLevelTwo) {
 // acted upon when OUTER, the routine the user called, pops.
 TEST(RoutineStackTest, TypesAtLevelThree) {
   auto ops = [](const char* type) {
-    return std::vector<std::string>{"push", "OUTER ", "push", "INNER ", "mes", type, "3",
-                                    "Message.", "say", "recorded", "pop", "INNER ", "say",
-                                    "inner", "state", "pop", "OUTER ", "say", "outer"};
+    return std::vector<std::string>{"push", "OUTER ", "push",     "INNER ", "mes",
+                                    type,   "3",      "Message.", "say",    "recorded",
+                                    "pop",  "INNER ", "say",      "inner",  "state",
+                                    "pop",  "OUTER ", "say",      "outer"};
   };
   auto state = [](const char* user, const char* outer, const char* inner, int length) {
     return std::string("depth=2 [USER ") + user + "] [OUTER " + outer + "] [INNER " + inner +
@@ -212,19 +214,23 @@ TEST(RoutineStackTest, ProtocolErrors) {
       {{"push", "ZASIN ", "pop", "ZACOS ", "say", "not reached"},
        "\n *** TERMINAL ERROR 2 from ZASIN.  Error condition in E1POP.  ZACOS does not\n"
        " ***          match the name ZASIN in the stack.\n",
-       "pop of a name that is not on top", kStopped},
+       "pop of a name that is not on top",
+       kStopped},
       {{"push", "ZASIN ", "pop", "zasin ", "say", "not reached"},
        "\n *** TERMINAL ERROR 2 from ZASIN.  Error condition in E1POP.  zasin does not\n"
        " ***          match the name ZASIN in the stack.\n",
-       "the comparison is case sensitive", kStopped},
+       "the comparison is case sensitive",
+       kStopped},
       {{"pop", "ZASIN ", "say", "not reached"},
        "\n *** TERMINAL ERROR 1 from E1POP.  Error condition in E1POP.  Cannot pop from\n"
        " ***          ZASIN because stack is empty.\n",
-       "pop before any push", kStopped},
+       "pop before any push",
+       kStopped},
       {{"push", "ZASIN ", "pop", "ZASIN ", "pop", "ZASIN ", "say", "not reached"},
        "\n *** TERMINAL ERROR 1 from E1POP.  Error condition in E1POP.  Cannot pop from\n"
        " ***          ZASIN because stack is empty.\n",
-       "pop with only the user level left", kStopped},
+       "pop with only the user level left",
+       kStopped},
       {{"push", "ZASIN ", "pop", "ZASIN", "push", name40, "state", "pop", name40, "say", "back"},
        "depth=2 [USER 0 0] [" + name40.substr(0, 32) +
            " 0 0] [ -1 -1] pending=0,0 message_length=0 param_end=1\nback\n",

@@ -145,7 +145,8 @@ TEST(DirectTest, LogKeepsEachBaseApart) {
         first[k][0] = re;
         first[k][1] = im;
       }
-      EXPECT_TRUE(Same(re, first[k][0]) && Same(im, first[k][1])) << "base " << k << ", round " << round;
+      EXPECT_TRUE(Same(re, first[k][0]) && Same(im, first[k][1]))
+          << "base " << k << ", round " << round;
     }
   }
   EXPECT_NE(first[0][0], first[1][0]) << "the two bases' quotients differ in the last bit";

@@ -2,12 +2,12 @@
 // compiler may fold x * 1 into x, since the two differ only for a signalling
 // NaN; the frame keeps it from doing so, and a signalling NaN that the host
 // passes reaches the routines quieted, its payload kept.
-#include <bit>
-#include <cstdint>
+#include "exports/frame.h"
 
 #include <gtest/gtest.h>
 
-#include "exports/frame.h"
+#include <bit>
+#include <cstdint>
 
 namespace cxfun {
 namespace {

@@ -3,14 +3,14 @@
 //   imach N       prints IMACH(N)
 //   umach N U     calls UMACH(N, u) with u = U and prints u afterwards
 //   dmach N       prints the bits of DMACH(N)
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <bit>
 
-#include "machine/machine.h"
 #include "errors/dmach.h"
+#include "machine/machine.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

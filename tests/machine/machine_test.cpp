@@ -40,13 +40,15 @@ TEST(MachineTest, DoubleTableBitPatterns) {
 std::string imach_message(const std::string& field) {
   return "\n *** TERMINAL ERROR 5 from IMACH.  The argument\n"
          " ***          must be between 1 and 12 inclusive.\n"
-         " ***          N = " + field + ".\n\n";
+         " ***          N = " +
+         field + ".\n\n";
 }
 
 std::string umach_message(const std::string& field) {
   return "\n *** TERMINAL ERROR 5 from UMACH.  The absolute\n"
          " ***          value of the index variable must be\n"
-         " ***          1, 2, or 3.  IABS(N) = " + field + ".\n\n";
+         " ***          1, 2, or 3.  IABS(N) = " +
+         field + ".\n\n";
 }
 
 // Queries answer on standard output; a bad index writes its five records to
@@ -78,8 +80,8 @@ TEST(MachineTest, RedirectedUnitsWriteToFiles) {
   char directory_template[] = "/tmp/cxfun_units_XXXXXX";
   const std::string directory = mkdtemp(directory_template);
 
-  testing::ProcessResult r = run_process(
-      {HOST_MACHINE, "umach", "-3", "9", "umach", "-4", "0"}, "", directory);
+  testing::ProcessResult r =
+      run_process({HOST_MACHINE, "umach", "-3", "9", "umach", "-4", "0"}, "", directory);
   EXPECT_EQ(r.exit_status, kStopped);
   EXPECT_EQ(r.out, "9\n");
   EXPECT_EQ(read_file(directory + "/fort.9"), umach_message("     4"));

@@ -28,7 +28,7 @@ static int write_out(const char* text, unsigned long size) {
   return WriteFile(out, text, size, &written, 0) && written == size;
 }
 #else
-#include <unistd.h>
+#  include <unistd.h>
 
 static int write_out(const char* text, unsigned long size) {
   return write(1, text, size) == (long)size;

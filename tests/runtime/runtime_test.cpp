@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "process_runner.h"
 
@@ -82,8 +82,7 @@ TEST(RuntimeTest, UnitsAndStop) {
 // A unit whose file cannot be created still delivers its record, on standard
 // error after a note naming the unit.
 TEST(RuntimeTest, UnopenableUnitFallsBackToStandardError) {
-  const testing::ProcessResult r =
-      run_process({HOST_RUNTIME, "record", "12", "kept"}, "", "/proc");
+  const testing::ProcessResult r = run_process({HOST_RUNTIME, "record", "12", "kept"}, "", "/proc");
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "cxfun: cannot open fort.12 for unit 12; record follows\nkept\n");
 }

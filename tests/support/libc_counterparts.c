@@ -9,14 +9,14 @@
  * the compiler's own builtin forms the same value, with the signs of zero
  * and infinite parts kept. */
 #ifndef CMPLX
-#define CMPLX(x, y) __builtin_complex((double)(x), (double)(y))
+#  define CMPLX(x, y) __builtin_complex((double)(x), (double)(y))
 #endif
 
-#define UNARY(name, function)                                                 \
-  void name(const double* a, const double* b, double* re, double* im) {     \
-    const double complex w = function(CMPLX(*a, *b));                        \
-    *re = creal(w);                                                           \
-    *im = cimag(w);                                                           \
+#define UNARY(name, function)                                           \
+  void name(const double* a, const double* b, double* re, double* im) { \
+    const double complex w = function(CMPLX(*a, *b));                   \
+    *re = creal(w);                                                     \
+    *im = cimag(w);                                                     \
   }
 
 UNARY(libc_casin, casin)

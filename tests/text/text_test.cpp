@@ -1,12 +1,11 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <climits>
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
-
-#include "text/text.h"
 
 namespace cxfun {
 namespace {
@@ -71,6 +70,7 @@ TEST(TextTest, MoveTable) {
 
 // Moves inside one buffer, in both directions, with overlapping ranges.
 TEST(TextTest, MoveWithinOneBuffer) {
+  // clang-format off
   const struct {
     int sf, sl, df, dl;
     const char* expected;
@@ -82,6 +82,7 @@ TEST(TextTest, MoveWithinOneBuffer) {
       {2, 6, 1, 6, "BCDEF ", "down by one, blank-filled"},
       {1, 6, 1, 6, "ABCDEF", "onto itself"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Buffer b("ABCDEF");
     int status = 99;
@@ -178,6 +179,7 @@ TEST(TextTest, FindIgnoringCaseTable) {
 }
 
 TEST(TextTest, CharacterCodes) {
+  // clang-format off
   const struct {
     char c;
     int code, upper;
@@ -186,6 +188,7 @@ TEST(TextTest, CharacterCodes) {
       {'`', 96, 96}, {'@', 64, 64},   {'\0', 0, 0},   {'\xff', 255, 255},
       {'\xe9', 233, 233},
   };
+  // clang-format on
   for (const auto& c : codes) {
     EXPECT_EQ(TXCODE(&c.c), c.code) << "TXCODE of " << c.code;
     EXPECT_EQ(TXUPCD(&c.c), c.upper) << "TXUPCD of " << c.code;
@@ -261,6 +264,7 @@ TEST(TextTest, IntegerFieldTable) {
 }
 
 TEST(TextTest, ReadIntegerTable) {
+  // clang-format off
   const struct {
     const char* s;
     int n;
@@ -276,6 +280,7 @@ TEST(TextTest, ReadIntegerTable) {
       {"+x", 2, 0, 1},          {"- 0x", 4, 0, 4},        {"000", 3, 0, 0},
       {"-0", 2, 0, 0},          {"42", 1, 4, 0},          {"  7%", 4, 7, 4},
   };
+  // clang-format on
   for (const auto& c : cases) {
     int value = 99;
     int status = 99;

@@ -29,8 +29,8 @@
 #include <string.h>
 
 #ifdef _WIN32
-#include <float.h>
-#include <windows.h>
+#  include <float.h>
+#  include <windows.h>
 typedef HMODULE Library;
 static Library open_library(const char* path) { return LoadLibraryA(path); }
 static void (*find_export(Library library, const char* name))(void) {
@@ -38,7 +38,7 @@ static void (*find_export(Library library, const char* name))(void) {
 }
 typedef HANDLE Thread;
 typedef DWORD(WINAPI* ThreadBody)(void*);
-#define THREAD_BODY(name) static DWORD WINAPI name(void* argument)
+#  define THREAD_BODY(name) static DWORD WINAPI name(void* argument)
 static Thread start_thread(ThreadBody body, void* argument) {
   return CreateThread(NULL, 0, body, argument, 0, NULL);
 }
@@ -47,12 +47,12 @@ static void join_thread(Thread thread) {
   CloseHandle(thread);
 }
 #else
-#include <dlfcn.h>
-#include <fenv.h>
-#include <pthread.h>
+#  include <dlfcn.h>
+#  include <fenv.h>
+#  include <pthread.h>
 typedef pthread_t Thread;
 typedef void* (*ThreadBody)(void*);
-#define THREAD_BODY(name) static void* name(void* argument)
+#  define THREAD_BODY(name) static void* name(void* argument)
 static Thread start_thread(ThreadBody body, void* argument) {
   pthread_t thread;
   return pthread_create(&thread, NULL, body, argument) == 0 ? thread : (pthread_t)0;
@@ -111,8 +111,10 @@ static void print_fpcontrol(void) {
   const unsigned int control = _controlfp(0, 0);
   const unsigned int rounding = control & _MCW_RC;
   printf("fpcontrol: rounding %s, exceptions %s\n",
-         rounding == _RC_NEAR ? "nearest" : rounding == _RC_UP ? "up"
-                                        : rounding == _RC_DOWN ? "down" : "zero",
+         rounding == _RC_NEAR   ? "nearest"
+         : rounding == _RC_UP   ? "up"
+         : rounding == _RC_DOWN ? "down"
+                                : "zero",
          (control & _MCW_EM) == _MCW_EM ? "masked" : "unmasked");
 #else
   const int rounding = fegetround();
@@ -127,8 +129,8 @@ static void print_fpcontrol(void) {
  * huge-argument limits; none prints a message. */
 #define THREAD_ROUNDS 200
 static const char* const kInverseNames[6] = {"asin", "acos", "atan", "asinh", "acosh", "atanh"};
-static const double kThreadArguments[][2] = {
-    {1e-9, 1e-9}, {0.05, -0.03}, {0.3, 0.4}, {2.0, -1.0}, {-30.0, 40.0}, {1e17, 3.0}};
+static const double kThreadArguments[][2] = {{1e-9, 1e-9}, {0.05, -0.03}, {0.3, 0.4},
+                                             {2.0, -1.0},  {-30.0, 40.0}, {1e17, 3.0}};
 #define THREAD_ARGUMENTS (sizeof kThreadArguments / sizeof kThreadArguments[0])
 static Function4 g_inverse[6];
 static double g_expected[6][THREAD_ARGUMENTS][2];

@@ -193,7 +193,8 @@ Summary summarise(const std::vector<double>& errors, const std::vector<int>& end
     kept.push_back(v);
   }
   if (!kept.empty()) {
-    const auto rank = static_cast<std::size_t>(std::ceil(0.999 * static_cast<double>(kept.size()))) - 1;
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(0.999 * static_cast<double>(kept.size()))) - 1;
     std::nth_element(kept.begin(), kept.begin() + static_cast<long>(rank), kept.end());
     s.p999 = kept[rank];
   }
@@ -219,8 +220,10 @@ std::string show_input(const Export& p, const Input& in) {
 }
 
 void print_table(int samples) {
-  std::printf("Normwise relative error in ulps (|w - e| / |e| / 2^-52) against MPC at 256 bits,\n"
-              "%d fixed-seed arguments per export and region.\n\n", samples);
+  std::printf(
+      "Normwise relative error in ulps (|w - e| / |e| / 2^-52) against MPC at 256 bits,\n"
+      "%d fixed-seed arguments per export and region.\n\n",
+      samples);
   std::printf("%-6s %-12s %10s %10s %10s %10s %6s  %s\n", "export", "region", "max", "p99.9",
               "libc max", "libc p99.9", "ended", "argument of the library's max");
   for (const Export& p : testing::kExports) {
@@ -230,7 +233,8 @@ void print_table(int samples) {
       const Summary ours = summarise(e.ours, e.ended);
       const std::vector<int> none(inputs.size(), -1);
       const Summary theirs = summarise(e.theirs, none);
-      const auto ended = std::count_if(e.ended.begin(), e.ended.end(), [](int s) { return s >= 0; });
+      const auto ended =
+          std::count_if(e.ended.begin(), e.ended.end(), [](int s) { return s >= 0; });
       std::printf("%-6s %-12s %10.3g %10.3g %10.3g %10.3g %6ld  %s\n", p.name,
                   sampling::region_name(region), ours.largest, ours.p999, theirs.largest,
                   theirs.p999, static_cast<long>(ended), show_input(p, inputs[ours.at]).c_str());
@@ -267,8 +271,8 @@ void write_grid(const char* path, int decades, int steps) {
     }
     const Errors e = measure(p, inputs);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      std::fprintf(f, "%s,%.17g,%.17g,%.4g,%.4g,%d\n", p.name, inputs[i].a, inputs[i].b,
-                   e.ours[i], e.theirs[i], e.ended[i]);
+      std::fprintf(f, "%s,%.17g,%.17g,%.4g,%.4g,%d\n", p.name, inputs[i].a, inputs[i].b, e.ours[i],
+                   e.theirs[i], e.ended[i]);
     }
     const auto ended = std::count_if(e.ended.begin(), e.ended.end(), [](int s) { return s >= 0; });
     std::fprintf(stderr, "grid: %s, %zu points, %ld left out (the call ends the process)\n", p.name,

@@ -143,13 +143,15 @@ struct Tally {
         name, checked, differences, accurate, accurate_alone, std::log2(worst_fast_error),
         std::log2(bound));
     if (checked_64 > 0) {
-      std::printf("  ln x rounded once to 64 bits (the divisor of a base): %ld arguments, "
-                  "included in the differences; largest double-double error 2^%.2f (bound "
-                  "2^-98)\n",
-                  checked_64, std::log2(worst_double_double_error));
-      std::printf("  quotients by a base's logarithm, rounded once: %ld, included in the "
-                  "differences\n",
-                  checked_quotients);
+      std::printf(
+          "  ln x rounded once to 64 bits (the divisor of a base): %ld arguments, "
+          "included in the differences; largest double-double error 2^%.2f (bound "
+          "2^-98)\n",
+          checked_64, std::log2(worst_double_double_error));
+      std::printf(
+          "  quotients by a base's logarithm, rounded once: %ld, included in the "
+          "differences\n",
+          checked_quotients);
     }
     std::printf("  hardest cases (distance to a rounding change, in ulps of the result):\n");
     for (std::size_t i = 0; i < hardest.size() && i < 12; ++i) {
@@ -206,7 +208,8 @@ void check_log(double x, const char* family, Reference& ref, Tally& tally, bool 
     if (divisor.hi == 0.0) break;
     mpfr_set_d(ref.t, divisor.hi, MPFR_RNDN);
     mpfr_add_d(ref.t, ref.t, divisor.lo, MPFR_RNDN);
-    mpfr_d_div(ref.exact, n, ref.t, MPFR_RNDN);  // 256 bits: n / d is never that close to a midpoint
+    mpfr_d_div(ref.exact, n, ref.t,
+               MPFR_RNDN);  // 256 bits: n / d is never that close to a midpoint
     const double want_q = mpfr_get_d(ref.exact, MPFR_RNDN);
     const double got_q = cxfun::direct::quotient_rounded_once(n, divisor);
     ++tally.checked_quotients;

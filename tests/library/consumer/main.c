@@ -1,7 +1,6 @@
 /* A host written in plain C against the installed header and library. */
-#include <stdio.h>
-
 #include <cxfun.h>
+#include <stdio.h>
 
 int main(void) {
   const double a = -4.0, b = 0.0;
