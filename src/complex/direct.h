@@ -20,13 +20,13 @@ namespace cxfun::direct {
 double modulus(double x, double y);
 
 // Principal natural logarithm: (ln |z|, atan2(im, re)).
-Complex principal_log(const Complex& z);
+Complex principal_log(Complex z);
 
 // Principal square root; its real part is never negative for a numeric z.
-Complex principal_sqrt(const Complex& z);
+Complex principal_sqrt(Complex z);
 
 // The quotient n / d, formed with the reciprocal of the divisor's scaled norm.
-Complex quotient(const Complex& n, const Complex& d);
+Complex quotient(Complex n, Complex d);
 
 // The double nearest to n / d (ties to even), where d is a logarithm held
 // with its 64-bit significand as a pair of doubles: the quotient is rounded
@@ -50,16 +50,27 @@ struct HostNumbers {
 // change and the instruction sets treat differently; by this rule no
 // written NaN depends on it. (A base of cxfun_log that is a NaN ends the
 // process, so it never reaches a result.)
-double nan_to_write(const HostNumbers& given);
+double nan_to_write(HostNumbers given);
+
+// w with each NaN part replaced by nan_to_write(given).
+inline Complex settle(Complex w, HostNumbers given) {
+  if (w.re != w.re) [[unlikely]]
+    w.re = nan_to_write(given);
+  if (w.im != w.im) [[unlikely]]
+    w.im = nan_to_write(given);
+  return w;
+}
 
 // The results of the four entry points for their composed arguments.
-Complex sqrt_result(const Complex& z, const HostNumbers& given);
-Complex ln_result(const Complex& z, const HostNumbers& given);
+inline Complex sqrt_result(Complex z, HostNumbers given) {
+  return settle(principal_sqrt(z), given);
+}
+inline Complex ln_result(Complex z, HostNumbers given) { return settle(principal_log(z), given); }
 // ln z / ln base. ln z is formed first: a base without a logarithm ends the
 // process only after it.
-Complex log_result(const Complex& z, double base, const HostNumbers& given);
+Complex log_result(Complex z, double base, HostNumbers given);
 // ln x / ln base for the reals composed as complex numbers.
-Complex cdlog_result(const Complex& x, const Complex& base, const HostNumbers& given);
+Complex cdlog_result(Complex x, Complex base, HostNumbers given);
 
 }  // namespace cxfun::direct
 

@@ -40,31 +40,17 @@ RealLog64 base_logarithm(double base) {
   return divisor;
 }
 
-double settle(double v, const HostNumbers& given) { return v != v ? nan_to_write(given) : v; }
-
-Complex settle(const Complex& w, const HostNumbers& given) {
-  return {settle(w.re, given), settle(w.im, given)};
-}
-
 double quieted(double v) { return real::from_bits(real::to_bits(v) | 0x0008000000000000ULL); }
 
 }  // namespace
 
-double nan_to_write(const HostNumbers& given) {
+double nan_to_write(HostNumbers given) {
   if (given.first != given.first) return quieted(given.first);
   if (given.second != given.second) return quieted(given.second);
   return real::default_nan();
 }
 
-Complex sqrt_result(const Complex& z, const HostNumbers& given) {
-  return settle(principal_sqrt(z), given);
-}
-
-Complex ln_result(const Complex& z, const HostNumbers& given) {
-  return settle(principal_log(z), given);
-}
-
-Complex log_result(const Complex& z, double base, const HostNumbers& given) {
+Complex log_result(Complex z, double base, HostNumbers given) {
   Complex l = principal_log(z);
   // ln z is complete in memory before the base is touched.
   asm volatile("" : "+m"(l)::"memory");
@@ -73,7 +59,7 @@ Complex log_result(const Complex& z, double base, const HostNumbers& given) {
   return settle(Complex{quotient_rounded_once(l.re, d), quotient_rounded_once(l.im, d)}, given);
 }
 
-Complex cdlog_result(const Complex& x, const Complex& base, const HostNumbers& given) {
+Complex cdlog_result(Complex x, Complex base, HostNumbers given) {
   const Complex p = principal_log(x);
   const Complex q = principal_log(base);
   return settle(quotient(p, q), given);

@@ -90,11 +90,9 @@ double modulus(double x, double y) {
   return sorted.larger * std::sqrt(1.0 + r * r);
 }
 
-Complex principal_log(const Complex& z) {
-  return {log_modulus(z.re, z.im), real_atan2(z.im, z.re)};
-}
+Complex principal_log(Complex z) { return {log_modulus(z.re, z.im), real_atan2(z.im, z.re)}; }
 
-Complex principal_sqrt(const Complex& z) {
+Complex principal_sqrt(Complex z) {
   const double x = z.re;
   const double y = z.im;
   const double ax = std::fabs(x);

@@ -23,7 +23,7 @@
 
 namespace cxfun::direct {
 
-Complex quotient(const Complex& n, const Complex& d) {
+Complex quotient(Complex n, Complex d) {
   const double u = n.re;
   const double v = n.im;
   const double c = d.re;

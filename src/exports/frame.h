@@ -22,11 +22,13 @@ inline void write(const Complex& w, double* re, double* im) {
   store(im, w.im);
 }
 
-// Hides a constant's value from the optimiser, so that every product and sum
-// of the compositions below is really formed in double arithmetic. Without
-// it the compiler may fold x * 1 into x, which it is allowed to do because
-// the two differ only for a signalling NaN: such an input would then reach
-// the routines unquieted.
+// Hides a value from the optimiser. On the constants, it makes every product
+// and sum of the compositions below really formed in double arithmetic:
+// without it the compiler may fold x * 1 into x, which it is allowed to do
+// because the two differ only for a signalling NaN, and such an input would
+// then reach the routines unquieted. On the two parts of z, it keeps them in
+// scalar registers: packed into one vector register, they went through
+// memory on their way to the call (about 4 ns of a 15 ns square root).
 inline double opaque(double value) {
 #if defined(__x86_64__) || defined(__i386__)
   asm("" : "+x"(value));  // in an SSE register
@@ -44,14 +46,14 @@ inline double opaque(double value) {
 inline Complex compose(double a, double b) {
   const double one = opaque(1.0);
   const double zero = opaque(0.0);
-  return {(a * one) + (b * zero), (b * one) + (zero * one)};
+  return {opaque((a * one) + (b * zero)), opaque((b * one) + (zero * one))};
 }
 
 // A real x as the complex (x * 1, 0 * 1): infinities stay, and -0 stays -0.
 inline Complex compose_real(double x) {
   const double one = opaque(1.0);
   const double zero = opaque(0.0);
-  return {x * one, zero * one};
+  return {opaque(x * one), opaque(zero * one)};
 }
 
 }  // namespace cxfun::frame
