@@ -34,6 +34,28 @@ inline bool run_time_fma() {
 #endif
 }
 
+// Runs Kernel::template run<kFma>(args...), the version with the fused
+// multiply-add where the CPU has it: where the compiler does not target it,
+// a second copy of the kernel compiled for it is chosen at run time. Kernel
+// is a class whose static member template run<bool kFma> takes the
+// arguments, all by value (a result through a pointer), so that they stay in
+// registers on the way; it should be always_inline, so that each copy
+// compiles it with its own instructions.
+#if CXFUN_FMA_DISPATCH
+template <class Kernel, class... Args>
+CXFUN_TARGET_FMA bool run_with_fma(Args... args) {
+  return Kernel::template run<true>(args...);
+}
+#endif
+
+template <class Kernel, class... Args>
+[[gnu::always_inline]] inline bool run_fast_path(Args... args) {
+#if CXFUN_FMA_DISPATCH
+  if (run_time_fma()) return run_with_fma<Kernel>(args...);
+#endif
+  return Kernel::template run<kTargetFma>(args...);
+}
+
 }  // namespace cxfun::real
 
 #endif

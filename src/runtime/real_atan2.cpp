@@ -176,23 +176,17 @@ template <bool kFma>
   return r;
 }
 
-template <bool kFma>
-[[gnu::always_inline]] inline bool fast_path_with(double y, double x, double& result) {
-  const Pair p = fast_pair<kFma>(y, x);
-  return round_twice_fast(p.hi, p.lo, kAtan2FastError * std::fabs(p.hi), result);
-}
-
-#if CXFUN_FMA_DISPATCH
-CXFUN_TARGET_FMA bool fast_path_fma(double y, double x, double& result) {
-  return fast_path_with<true>(y, x, result);
-}
-#endif
+// The fast path: the unrounded pair and the test of its rounding.
+struct Atan2FastPath {
+  template <bool kFma>
+  [[gnu::always_inline]] static bool run(double y, double x, double* result) {
+    const Pair p = fast_pair<kFma>(y, x);
+    return round_twice_fast(p.hi, p.lo, kAtan2FastError * std::fabs(p.hi), *result);
+  }
+};
 
 [[gnu::always_inline]] inline bool fast_path(double y, double x, double& result) {
-#if CXFUN_FMA_DISPATCH
-  if (run_time_fma()) return fast_path_fma(y, x, result);
-#endif
-  return fast_path_with<kTargetFma>(y, x, result);
+  return run_fast_path<Atan2FastPath>(y, x, &result);
 }
 
 }  // namespace
@@ -204,7 +198,7 @@ void atan2_fast_pair(double y, double x, double& hi, double& lo) {
 }
 
 bool atan2_fast_without_run_time_fma(double y, double x, double& result) {
-  return fast_path_with<kTargetFma>(y, x, result);
+  return Atan2FastPath::run<kTargetFma>(y, x, &result);
 }
 
 bool atan2_fast(double y, double x, double& result) { return fast_path(y, x, result); }

@@ -122,23 +122,17 @@ template <bool kFma>
   return r;
 }
 
-template <bool kFma>
-[[gnu::always_inline]] inline bool fast_path_with(double x, int extra, double& result) {
-  const Pair p = fast_pair<kFma>(x, extra);
-  return round_twice_fast(p.hi, p.lo, kLogFastError * std::fabs(p.hi), result);
-}
-
-#if CXFUN_FMA_DISPATCH
-CXFUN_TARGET_FMA bool fast_path_fma(double x, int extra, double& result) {
-  return fast_path_with<true>(x, extra, result);
-}
-#endif
+// The fast path: the unrounded pair and the test of its rounding.
+struct LogFastPath {
+  template <bool kFma>
+  [[gnu::always_inline]] static bool run(double x, int extra, double* result) {
+    const Pair p = fast_pair<kFma>(x, extra);
+    return round_twice_fast(p.hi, p.lo, kLogFastError * std::fabs(p.hi), *result);
+  }
+};
 
 [[gnu::always_inline]] inline bool fast_path(double x, int extra, double& result) {
-#if CXFUN_FMA_DISPATCH
-  if (run_time_fma()) return fast_path_fma(x, extra, result);
-#endif
-  return fast_path_with<kTargetFma>(x, extra, result);
+  return run_fast_path<LogFastPath>(x, extra, &result);
 }
 
 }  // namespace
@@ -152,7 +146,7 @@ void log_fast_pair(double x, int extra, double& hi, double& lo) {
 bool log_fast(double x, int extra, double& result) { return fast_path(x, extra, result); }
 
 bool log_fast_without_run_time_fma(double x, int extra, double& result) {
-  return fast_path_with<kTargetFma>(x, extra, result);
+  return LogFastPath::run<kTargetFma>(x, extra, &result);
 }
 
 // ln(x 2^extra) as a triple, error about 2^-140.
