@@ -52,7 +52,8 @@ double nan_to_write(HostNumbers given) {
 
 Complex log_result(Complex z, double base, HostNumbers given) {
   Complex l = principal_log(z);
-  // ln z is complete in memory before the base is touched.
+  // ln z is complete in memory before the base's logarithm is taken (the
+  // frame has read the base already).
   asm volatile("" : "+m"(l)::"memory");
   // The divisor keeps its 64-bit significand; each part is rounded once.
   const RealLog64 d = base_logarithm(base);
