@@ -21,14 +21,12 @@ namespace cxfun::real {
 
 // True when the CPU has the fused multiply-add and a second version of the
 // fast paths uses it (always false where the compiler targets it already:
-// the one version uses it then).
+// the one version uses it then). The C runtime fills the CPU's features
+// before the library's code runs; a read before that would see none and
+// take the first version, which gives the same bits.
 inline bool run_time_fma() {
 #if CXFUN_FMA_DISPATCH
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma") != 0;
-  }();
-  return has;
+  return __builtin_cpu_supports("fma") != 0;
 #else
   return false;
 #endif
@@ -38,18 +36,18 @@ inline bool run_time_fma() {
 // multiply-add where the CPU has it: where the compiler does not target it,
 // a second copy of the kernel compiled for it is chosen at run time. Kernel
 // is a class whose static member template run<bool kFma> takes the
-// arguments, all by value (a result through a pointer), so that they stay in
-// registers on the way; it should be always_inline, so that each copy
-// compiles it with its own instructions.
+// arguments, all by value, so that they stay in registers on the way; it
+// should be always_inline, so that each copy compiles it with its own
+// instructions.
 #if CXFUN_FMA_DISPATCH
 template <class Kernel, class... Args>
-CXFUN_TARGET_FMA bool run_with_fma(Args... args) {
+CXFUN_TARGET_FMA auto run_with_fma(Args... args) {
   return Kernel::template run<true>(args...);
 }
 #endif
 
 template <class Kernel, class... Args>
-[[gnu::always_inline]] inline bool run_fast_path(Args... args) {
+[[gnu::always_inline]] inline auto run_fast_path(Args... args) {
 #if CXFUN_FMA_DISPATCH
   if (run_time_fma()) return run_with_fma<Kernel>(args...);
 #endif

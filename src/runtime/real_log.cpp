@@ -54,30 +54,31 @@ namespace cxfun {
 namespace real {
 namespace {
 
-// x 2^extra = 2^e (1 + z) / r_j for positive finite x; |e| stays below 2^11,
-// which keeps e kLn2[0] and e kLn2[1] exact.
+// x 2^extra = 2^e (1 + z) / r_i for positive finite x (normal when
+// kNormal); |e| stays below 2^11, which keeps e kLn2[0] and e kLn2[1] exact.
 struct Reduced {
   int e;
-  int j;
+  int i;
   double z;
 };
 
-template <bool kFma>
+template <bool kFma, bool kNormal = false>
 [[gnu::always_inline]] inline Reduced reduce(double x, int extra) {
   std::uint64_t bits = to_bits(x);
   int e = extra;
-  if (bits < 0x0010000000000000ULL) {  // subnormal: scale into the normal range
+  if (!kNormal && bits < 0x0010000000000000ULL) {  // subnormal: scale into the normal range
     bits = to_bits(x * 0x1p52);
     e -= 52;
   }
-  e += static_cast<int>(bits >> 52) - 1023;
-  const std::uint64_t fraction = bits & 0x000fffffffffffffULL;
-  const int j = static_cast<int>((fraction + (std::uint64_t{1} << 43)) >> 44);
-  // From kHalveFrom on, m = M / 2 and the exponent grows by one; the table
-  // holds r / 2 there, and M r / 2 = m r.
-  e += j >= kHalveFrom;
-  const double m = from_bits(fraction | 0x3ff0000000000000ULL);
-  const double r = kLogTable[j].r;
+  // The difference's upper bits are the exponent of x, plus one where M is
+  // halved (a borrow from the significand's bits otherwise), and x minus
+  // them is m; its significand's bits count from the halving point on, and
+  // their first 8 are the index (real_tables.h).
+  const std::uint64_t offset = bits - kLogHalvingPoint;
+  e += static_cast<int>(static_cast<std::int64_t>(offset) >> 52);
+  const int i = static_cast<int>((offset >> 44) & 0xff);
+  const double m = from_bits(bits - (offset & 0xfff0000000000000ULL));
+  const double r = kLogTable[i].r;
   double z;
   if constexpr (kFma) {
     z = __builtin_fma(m, r, -1.0);
@@ -86,66 +87,111 @@ template <bool kFma>
     const double ml = m - mh;
     z = (mh * r - 1.0) + ml * r;
   }
-  return {e, j, z};
+  return {e, i, z};
 }
 
 }  // namespace
 
 namespace {
 
-struct Pair {
-  double hi;
-  double lo;
+// The fast path's value c + rest, unnormalised.
+struct Unrounded {
+  double c;
+  double rest;
 };
 
+// ln(x 2^extra) for positive normal x as c + rest, unnormalised: |rest| is
+// below 2^-17 |c|, as the tail of ln(1 + z) and the low parts are.
 template <bool kFma>
-[[gnu::always_inline]] inline Pair fast_pair(double x, int extra) {
-  const Reduced red = reduce<kFma>(x, extra);
+[[gnu::always_inline]] inline Unrounded fast_pair(double x, int extra) {
+  const Reduced red = reduce<kFma, true>(x, extra);
   const double e = red.e;
   const double z = red.z;
-  const Triple& t = kLogTable[red.j].minus_log_r;
-  // Exact: both are multiples of 2^-42 below 2^10.
+  const Triple& t = kLogTable[red.i].minus_log_r;
+  // Exact: both are multiples of 2^-42 below 2^10. Where it is not 0, |s| is
+  // at least 4/3 |z| (e = 0, checked for every entry by make_tables) or
+  // 0.34 (e != 0), so the first sum may assume |s| >= |z|.
   const double s = e * kLn2[0] + t.h;
-  double b, b_err, q, q_err, c, c_err;
-  two_sum(s, z, b, b_err);
-  two_square_with<kFma>(z, q, q_err);
-  // |b| is at least 2^-10 (about |ln x|) and q / 2 at most 2^-17.
-  fast_two_sum(b, -0.5 * q, c, c_err);
-  // z^3 (1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8 + z^6/9 - z^7/10).
-  const double z2 = z * z;
-  const double p_odd = 1.0 / 3 + z2 * (1.0 / 5 + z2 * (1.0 / 7 + z2 * (1.0 / 9)));
-  const double p_even = -0.25 + z2 * (-1.0 / 6 + z2 * (-0.125 + z2 * -0.1));
-  const double tail = (z2 * z) * (p_odd + z * p_even);
-  const double rest = (e * kLn2[1] + t.m) + (b_err + (c_err - 0.5 * q_err)) + tail;
-  Pair r;
-  fast_two_sum(c, rest, r.hi, r.lo);
-  return r;
+  double b, b_err, w, w_err, c, c_err;
+  fast_two_sum(s, z, b, b_err);
+  // w + w_err = -z^2 / 2 exactly (-z / 2 is exact).
+  two_prod_with<kFma>(-0.5 * z, z, w, w_err);
+  // |b| is at least about |z| and |w| at most 2^-17.8.
+  fast_two_sum(b, w, c, c_err);
+  // ln(1 + z) - z + z^2 / 2 = z^3 (1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8),
+  // written with z^2 = -2 w (w's rounding changes this term by 2^-53 of it)
+  // as (w z) P: P = (-2/3 + z/2) + w ((4/5 - 2z/3) + w (z - 8/7)).
+  const double big_p = (-2.0 / 3 + z * 0.5) + w * ((0.8 - z * (2.0 / 3)) + w * (z - 8.0 / 7));
+  const double tail = (w * z) * big_p;
+  const double rest = (e * kLn2[1] + t.m) + (b_err + (c_err + w_err)) + tail;
+  return {c, rest};
 }
 
-// The fast path: the unrounded pair and the test of its rounding.
-struct LogFastPath {
+// Decides the rounding of the fast path's pair where the quick test in
+// log_kernel could not, and takes the accurate path where the pair's error
+// bound does not decide it either. Out of line: about one call in 1000.
+[[gnu::noinline]] double log_decide(double x, int extra, double c, double rest) {
+  double hi, lo, result;
+  fast_two_sum(c, rest, hi, lo);
+  if (round_twice_fast(hi, lo, kLogFastError * std::fabs(hi), result)) return result;
+  return log_accurate(x, extra);
+}
+
+// The quick test's bound, relative to c: the fast path's error and the
+// margin of the test.
+inline constexpr double kQuickBound = kLogFastError + kQuickMargin;
+
+// ln(x 2^extra) for positive normal x: the fast path, and where its quick
+// test cannot decide, log_decide.
+template <bool kFma>
+[[gnu::always_inline]] inline double log_kernel(double x, int extra) {
+  const Unrounded p = fast_pair<kFma>(x, extra);
+  double hi;
+  if (round_twice_quick(p.c, p.rest, kQuickBound * p.c, hi)) [[likely]] {
+    return hi;
+  }
+  return log_decide(x, extra, p.c, p.rest);
+}
+
+struct LogKernel {
   template <bool kFma>
-  [[gnu::always_inline]] static bool run(double x, int extra, double* result) {
-    const Pair p = fast_pair<kFma>(x, extra);
-    return round_twice_fast(p.hi, p.lo, kLogFastError * std::fabs(p.hi), *result);
+  [[gnu::always_inline]] static double run(double x, int extra) {
+    return log_kernel<kFma>(x, extra);
   }
 };
 
-[[gnu::always_inline]] inline bool fast_path(double x, int extra, double& result) {
-  return run_fast_path<LogFastPath>(x, extra, &result);
-}
+// The fast path alone, for the tests and the rounding tool.
+struct LogFastPath {
+  template <bool kFma>
+  [[gnu::always_inline]] static bool run(double x, int extra, double* result) {
+    const Unrounded p = fast_pair<kFma>(x, extra);
+    if (round_twice_quick(p.c, p.rest, kQuickBound * p.c, *result)) return true;
+    double hi, lo;
+    fast_two_sum(p.c, p.rest, hi, lo);
+    return round_twice_fast(hi, lo, kLogFastError * std::fabs(hi), *result);
+  }
+};
 
 }  // namespace
 
 void log_fast_pair(double x, int extra, double& hi, double& lo) {
-  const Pair p = fast_pair<kTargetFma>(x, extra);
-  hi = p.hi;
-  lo = p.lo;
+  if (x < 0x1p-1022) {
+    x *= 0x1p52;
+    extra -= 52;
+  }
+  const Unrounded p = fast_pair<kTargetFma>(x, extra);
+  fast_two_sum(p.c, p.rest, hi, lo);
 }
 
-bool log_fast(double x, int extra, double& result) { return fast_path(x, extra, result); }
+// The fast path's own entry points take subnormal x too, as the rounding
+// tool draws them; the library scales those before it calls the fast path.
+bool log_fast(double x, int extra, double& result) {
+  if (x < 0x1p-1022) return log_fast(x * 0x1p52, extra - 52, result);
+  return run_fast_path<LogFastPath>(x, extra, &result);
+}
 
 bool log_fast_without_run_time_fma(double x, int extra, double& result) {
+  if (x < 0x1p-1022) return log_fast_without_run_time_fma(x * 0x1p52, extra - 52, result);
   return LogFastPath::run<kTargetFma>(x, extra, &result);
 }
 
@@ -163,7 +209,7 @@ Triple log_triple(double x, int extra) {
   two_prod(e, kLn2[2], p, p_err);
   two_sum(e * kLn2[1], p, s, s_err);
   const Triple e_ln2 = renormalize(e * kLn2[0], s, s_err + (p_err + e * kLn2[3]));
-  return add(add(e_ln2, kLogTable[red.j].minus_log_r), series);
+  return add(add(e_ln2, kLogTable[red.i].minus_log_r), series);
 }
 
 // ln x as a double-double with relative error below 2^-98, for the base's
@@ -176,7 +222,7 @@ void log_double_double(double x, double& hi, double& lo) {
   const Reduced red = reduce<kTargetFma>(x, 0);
   const double e = red.e;
   const double z = red.z;
-  const Triple& t = kLogTable[red.j].minus_log_r;
+  const Triple& t = kLogTable[red.i].minus_log_r;
   double tail = kLog1pCoeff[15].h;
   for (int k = 14; k >= 6; --k) tail = tail * z + kLog1pCoeff[k].h;
   // acc = c6 + z tail, then acc = acc z + c_k for k = 5..1, then acc z.
@@ -214,27 +260,12 @@ double log_accurate(double x, int extra) {
 
 }  // namespace real
 
-namespace {
-
-// x 2^extra is exactly 1.
-bool is_one(double x, int extra) {
-  const std::uint64_t bits = real::to_bits(x);
-  return (bits & 0x000fffffffffffffULL) == 0 && static_cast<int>(bits >> 52) - 1023 + extra == 0;
-}
-
-}  // namespace
-
 double real_log_scaled(double m, int e) {
-  if (!(m > 0.0) || m == HUGE_VAL || m < 0x1p-1022) [[unlikely]] {
+  if (!(m >= 0x1p-1022) || m == HUGE_VAL) [[unlikely]] {
     if (m > 0.0 && m < 0x1p-1022) return real_log_scaled(m * 0x1p52, e - 52);
     return real_log(m);
   }
-  if (is_one(m, e)) return 0.0;
-  double result;
-  if (real::fast_path(m, e, result)) [[likely]] {
-    return result;
-  }
-  return real::log_accurate(m, e);
+  return real::run_fast_path<real::LogKernel>(m, e);
 }
 
 RealLog64 real_log_64(double x) {
@@ -254,18 +285,26 @@ RealLog64 real_log_64(double x) {
   return r;
 }
 
+namespace {
+
+// real_log of a zero, subnormal, negative, infinite or NaN x.
+[[gnu::noinline]] double log_special(double x) {
+  if (x != x) return x + x;  // NaN: quieted, payload kept
+  if (x == 0.0) return -HUGE_VAL;
+  if (x < 0.0) return real::default_nan();
+  if (x == HUGE_VAL) return x;
+  return real::run_fast_path<real::LogKernel>(x * 0x1p52, -52);  // subnormal
+}
+
+}  // namespace
+
 double real_log(double x) {
-  if (!(x > 0.0) || x == HUGE_VAL || x == 1.0) [[unlikely]] {
-    if (x != x) return x + x;  // NaN: quieted, payload kept
-    if (x == 0.0) return -HUGE_VAL;
-    if (x < 0.0) return real::default_nan();
-    return x == 1.0 ? 0.0 : x;  // ln 1 = +0, ln +inf = +inf
+  // One unsigned comparison sends every x outside the positive normal
+  // doubles aside; ln 1 = +0 comes out of the fast path.
+  if (real::to_bits(x) - 0x0010000000000000ULL >= 0x7fe0000000000000ULL) [[unlikely]] {
+    return log_special(x);
   }
-  double result;
-  if (real::fast_path(x, 0, result)) [[likely]] {
-    return result;
-  }
-  return real::log_accurate(x, 0);
+  return real::run_fast_path<real::LogKernel>(x, 0);
 }
 
 }  // namespace cxfun

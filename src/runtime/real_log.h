@@ -28,7 +28,7 @@ RealLog64 real_log_64(double x);
 
 namespace real {
 
-// The two paths of real_log_scaled(x, extra) for positive normal x with
+// The two paths of real_log_scaled(x, extra) for positive finite x with
 // x 2^extra other than 1, for the rounding tool and the tests: the fast path
 // writes the result and returns true when its error bound decides the
 // rounding, and returns false otherwise; the accurate path decides every

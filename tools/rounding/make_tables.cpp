@@ -48,9 +48,11 @@ double take_bits(mpfr_t v, int bits) {
 }
 
 // Largest |m r - 1| over the significands m of [lo, hi) (hi excluded, so
-// both ends suffice: the expression is monotonic in m), and whether every
-// such value is a multiple of a unit that keeps it within 53 bits.
-void check_reduction(int j, double lo, double hi, double r, double m_ulp) {
+// both ends suffice: the expression is monotonic in m), whether every such
+// value is a multiple of a unit that keeps it within 53 bits, and, where the
+// first part of -ln r is not 0, whether it is larger than every such value,
+// as the fast path's first exact sum (e ln 2 - ln r) + (m r - 1) assumes.
+void check_reduction(int j, double lo, double hi, double r, double m_ulp, double minus_log_r) {
   mpfr_t t, worst;
   mpfr_inits2(kBits, t, worst, static_cast<mpfr_ptr>(nullptr));
   mpfr_set_d(worst, 0.0, MPFR_RNDN);
@@ -68,7 +70,8 @@ void check_reduction(int j, double lo, double hi, double r, double m_ulp) {
   while (std::ldexp(r, k) != std::floor(std::ldexp(r, k))) ++k;
   const double unit = m_ulp * std::ldexp(1.0, -k);
   mpfr_div_d(t, worst, unit, MPFR_RNDN);
-  if (mpfr_cmp_d(worst, 0x1p-8) >= 0 || mpfr_cmp_d(t, 0x1p53) >= 0) {
+  const bool sum_in_order = minus_log_r == 0.0 || mpfr_cmp_d(worst, std::fabs(minus_log_r)) < 0;
+  if (mpfr_cmp_d(worst, 0x1p-8) >= 0 || mpfr_cmp_d(t, 0x1p53) >= 0 || !sum_in_order) {
     std::fprintf(stderr, "make_tables: entry %d: r = %a leaves |m r - 1| up to %g\n", j, r,
                  mpfr_get_d(worst, MPFR_RNDU));
     std::exit(1);
@@ -100,21 +103,25 @@ int main() {
   // from kHalveFrom on, m = M / 2 and the exponent grows by one. r_j is a
   // short multiple of 2^-9 (2^-8 for the halved significands, whose last
   // bit is 2^-53) near 1 / c, so that m r - 1 is exact; entries 0 and 256
-  // are 1, so that near x = 1 the reduced argument is x - 1 itself.
-  std::printf("// Logarithm reduction, j = 0..256: the factor of M (r, or r / 2 for the\n");
-  std::printf("// halved significands; m r - 1 is exact and below 2^-8) and -ln r, its\n");
-  std::printf("// first part a multiple of 2^-42.\n");
-  std::printf("constexpr LogEntry kLogTable[257] = {\n");
-  for (int j = 0; j <= 256; ++j) {
+  // are 1, so that near x = 1 the reduced argument is x - 1 itself. The
+  // entries are stored from j = kHalveFrom on, as the bits of x minus those
+  // of (1 + (kHalveFrom - 1/2) / 256) / 2 index them: entry i holds
+  // j = (i + kHalveFrom) mod 256, so that entry 256 - kHalveFrom holds both
+  // j = 0 and j = 256.
+  std::printf("// Logarithm reduction: entry i for the significand rounded to j / 256,\n");
+  std::printf("// j = (i + %d) mod 256 (j = 0 and 256 share an entry): the factor r of\n",
+              kHalveFrom);
+  std::printf("// m (m = M / 2 from j = %d on; m r - 1 is exact and below 2^-8) and\n",
+              kHalveFrom);
+  std::printf("// -ln r, its first part a multiple of 2^-42.\n");
+  std::printf("constexpr LogEntry kLogTable[256] = {\n");
+  for (int i = 0; i < 256; ++i) {
+    const int j = (i + kHalveFrom) % 256;
     const bool halved = j >= kHalveFrom;
     const double c = (1.0 + j / 256.0) * (halved ? 0.5 : 1.0);
     const double step = halved ? 0x1p-8 : 0x1p-9;
     double r = std::nearbyint(1.0 / c / step) * step;
-    if (j == 0 || j == 256) r = 1.0;
-    const double scale = halved ? 0.5 : 1.0;
-    const double lo = j == 0 ? 1.0 : (1.0 + (j - 0.5) / 256.0);
-    const double hi = j == 256 ? 2.0 : (1.0 + (j + 0.5) / 256.0);
-    check_reduction(j, lo * scale, hi * scale, r, halved ? 0x1p-53 : 0x1p-52);
+    if (j == 0) r = 1.0;
     mpfr_set_d(v, r, MPFR_RNDN);
     mpfr_log(v, v, MPFR_RNDN);
     mpfr_neg(v, v, MPFR_RNDN);
@@ -131,9 +138,15 @@ int main() {
       mpfr_sub_d(tail, tail, part[k], MPFR_RNDN);
     }
     mpfr_clear(tail);
-    // For a halved significand the entry holds r / 2, the factor of M itself
-    // (M r / 2 = m r), so that the reduction needs no halving step.
-    std::printf("    {%a, {%a, %a, %a}},\n", halved ? r / 2 : r, part[0], part[1], part[2]);
+    if (j == 0) {
+      check_reduction(j, 1.0, 1.0 + 0.5 / 256.0, r, 0x1p-52, part[0]);
+      check_reduction(256, 1.0 - 0.25 / 256.0, 1.0, r, 0x1p-53, part[0]);
+    } else {
+      const double scale = halved ? 0.5 : 1.0;
+      check_reduction(j, (1.0 + (j - 0.5) / 256.0) * scale, (1.0 + (j + 0.5) / 256.0) * scale, r,
+                      halved ? 0x1p-53 : 0x1p-52, part[0]);
+    }
+    std::printf("    {%a, {%a, %a, %a}},\n", r, part[0], part[1], part[2]);
   }
   std::printf("};\n\n");
 
