@@ -12,14 +12,14 @@
 // both a and b are first scaled by the same power of two so that b lies in
 // [1, 2), which keeps every exact product and remainder below away from
 // overflow and underflow (inside that range they are already). t is
-// formed as th + tl (+ tll in the accurate path): th = a / b rounded, and
-// each further part the exactly formed remainder divided by b. t is rounded
-// to j / 64, c = j / 64, and
+// rounded to j / 64, c = j / 64, and
 //
-//   atan t = atan c + atan u,   u = (t - c) / (1 + t c),   |u| <= 2^-7,
+//   atan t = atan c + atan u,   u = (t - c) / (1 + t c) = (a - c b) / (b + c a),
 //
-// where t - c is exact (t and c are within a factor of 2 for j >= 1) and
-// u = t for j = 0.
+// |u| <= 2^-7, and u = t for j = 0. The fast path forms u from a and b
+// (one division on the way to it); the accurate path forms t first, as
+// th + tl (+ tll): th = a / b rounded, and each further part the exactly
+// formed remainder divided by b.
 //
 // When a / b < 2^-600 the angle is pi, pi/2 or the quotient itself to far
 // more than any rounding can see (atan t = t - t^3 / 3 + ...); only the sign
@@ -29,9 +29,10 @@
 // -t^3 / 3.
 //
 // Fast path, relative error below 2^-66 (decides the rounding except for
-// about one argument in 3000). t and u are formed as double-doubles with
-// relative error about 2^-104 (a product with the rounded reciprocal and one
-// correction from the remainder, formed with an exact product). atan u = u - u^3/3 + ... - u^11/11
+// about one argument in 3000). u is formed as a double-double with
+// relative error about 2^-104: the numerator a - c b and the denominator
+// b + c a as exact pairs (the second to 2^-106), their quotient rounded and
+// one correction from its exact remainder. atan u = u - u^3/3 + ... - u^11/11
 // (truncation below u^13 / 13 = 2^-91 u / 13); atan c + uh is summed exactly and the rest, ul (1 -
 // uh^2) + uh^3 (-1/3 + ...), in double: its rounding errors are about 2^-53 |u|^3 / 3, at most
 // 2^-75 of the result (which is at least atan(1/128) > 2^-7.01 for j >= 1, and about u for j = 0).
@@ -53,6 +54,7 @@
 
 #include "runtime/double_double.h"
 #include "runtime/fma_dispatch.h"
+#include "runtime/larger_smaller.h"
 #include "runtime/real_tables.h"
 #include "runtime/round_twice.h"
 
@@ -60,9 +62,9 @@ namespace cxfun {
 namespace real {
 namespace {
 
-// Below this exponent difference of a and b the angle is decided by the
-// quotient alone (t < 2^-600).
-constexpr int kTinyGap = 600;
+// Where a kTinyRatio < b (t < 2^-600), the angle is decided by the
+// quotient alone. The product is exact, or overflows where t > 2^-600.
+constexpr double kTinyRatio = 0x1p600;
 
 // pi times a power-of-two multiple (1/4, 1/2, 3/4, 1), rounded twice.
 double pi_times(double f) {
@@ -73,30 +75,31 @@ double pi_times(double f) {
 }
 
 // The reduced problem: a and b (scaled so that b is in [1, 2) where b lies
-// outside [2^-300, 2^300]), and where the
-// result goes: swapped (|y| > |x|), x negative, y negative.
+// outside [2^-300, 2^300]), and where the result goes: swapped (|y| > |x|),
+// x negative. The sign of y is applied to the result at the end.
 struct Angle {
   double a;
   double b;
   bool swapped;
   bool x_negative;
-  bool y_negative;
 };
 
-Angle reduce(double y, double x) {
+// The quadrant of an argument is not predictable: a and b are chosen
+// without a branch.
+[[gnu::always_inline]] inline Angle reduce(double y, double x) {
   const double ay = std::fabs(y);
   const double ax = std::fabs(x);
   const bool swapped = ay > ax;
-  const double a = swapped ? ax : ay;
-  const double b = swapped ? ay : ax;
+  const LargerSmaller sorted = larger_smaller(ay, ax);
+  const double a = sorted.smaller;
+  const double b = sorted.larger;
   // Between 2^-300 and 2^300 (a at least 2^-900 then) nothing below can
   // overflow or lose bits to underflow, and scaling would change nothing.
   if (b >= 0x1p-300 && b <= 0x1p300) [[likely]] {
-    return {a, b, swapped, std::signbit(x), std::signbit(y)};
+    return {a, b, swapped, std::signbit(x)};
   }
   const int k = -exponent_of(b);
-  return {times_power_of_two(a, k), times_power_of_two(b, k), swapped, std::signbit(x),
-          std::signbit(y)};
+  return {times_power_of_two(a, k), times_power_of_two(b, k), swapped, std::signbit(x)};
 }
 
 // th + tl = a / b to 2^-106 relative, and the exact remainder
@@ -120,46 +123,64 @@ namespace {
 constexpr double kQuadrantPi[4] = {0.0, 1.0, 0.5, 0.5};
 constexpr double kQuadrantSign[4] = {1.0, -1.0, -1.0, 1.0};
 
-struct Pair {
-  double hi;
-  double lo;
+// The fast path's value c + rest, unnormalised, of the angle with a
+// positive sign (the sign of y is applied to the rounded result).
+struct Unrounded {
+  double c;
+  double rest;
 };
 
 template <bool kFma>
-[[gnu::always_inline]] inline Pair fast_pair(double y, double x) {
+[[gnu::always_inline]] inline Unrounded fast_pair(double y, double x) {
   const Angle g = reduce(y, x);
-  // t = th + tl to about 2^-104: th = a (1 / b) and the remainder a - th b,
-  // formed with the exact product (the subtraction a - p is exact, p being
-  // within 2^-51 of a), over b. Multiplying by the reciprocal instead of
-  // dividing keeps two of the four divisions away.
-  const double inverse_b = 1.0 / g.b;
-  const double th = g.a * inverse_b;
-  double p, p_err;
-  two_prod_with<kFma>(th, g.b, p, p_err);
-  const double tl = ((g.a - p) - p_err) * inverse_b;
-  const int j = static_cast<int>(th * 64.0 + 0.5);
-  double uh = th;
-  double ul = tl;
-  if (j != 0) {
-    const double c = j * 0x1p-6;
-    double n1, n2, cp, cp_err, dh, d_err;
-    two_sum(th - c, tl, n1, n2);  // th - c is exact
-    two_prod_with<kFma>(c, th, cp, cp_err);
-    two_sum(1.0, cp, dh, d_err);
-    const double dl = d_err + (cp_err + c * tl);
+  const double a = g.a;
+  const double b = g.b;
+  // j: a / b rounded to the nearest multiple of 1/64 (ties to even), read
+  // from the low bits of 64 a / b + 1.5 2^52.
+  const double th = a / b;
+  // 1.5 2^46: th + kShifter is th rounded to a multiple of 2^-6, and its
+  // last bits are j.
+  constexpr double kShifter = 0x1.8p46;
+  const double shifted = th + kShifter;
+  const int j = static_cast<int>(to_bits(shifted) & 0x7f);
+  double uh, ul, p, p_err;
+  if (j == 0) {
+    // u = t = th + tl: the remainder a - th b is exact (p is within 2^-51
+    // of a), and tl is it times 1 / b (rounded: 2^-52 of tl).
+    const double inverse_b = 1.0 / b;
+    uh = th;
+    two_prod_with<kFma>(th, b, p, p_err);
+    ul = ((a - p) - p_err) * inverse_b;
+  } else {
+    // u = (a - c b) / (b + c a), from exact numerator and denominator
+    // pairs: c b = p + p_err and c a = q + q_err exactly; a - p is exact
+    // (a / p lies in [1/2, 3/2] since |t - c| <= 1/128 and c >= 1/64, and
+    // p = c b exactly where c = 1/64); c a <= b.
+    const double c = shifted - kShifter;
+    double nh, nl, q, q_err, dh, d_err;
+    two_prod_with<kFma>(c, b, p, p_err);
+    two_sum(a - p, -p_err, nh, nl);
+    two_prod_with<kFma>(c, a, q, q_err);
+    fast_two_sum(b, q, dh, d_err);
+    const double dl = d_err + q_err;
+    // uh = nh / dh rounded; the remainder nh - uh dh is exact, and with
+    // nl - uh dl and times 1 / dh (formed alongside uh) it gives ul to
+    // 2^-104 of u.
     const double inverse_d = 1.0 / dh;
-    uh = n1 * inverse_d;
+    uh = nh / dh;
     two_prod_with<kFma>(uh, dh, p, p_err);
-    ul = ((((n1 - p) - p_err) + n2) - uh * dl) * inverse_d;
+    ul = (((nh - p) - p_err) + (nl - uh * dl)) * inverse_d;
   }
+  // -1/3 + u^2/5 - ... - u^10/11 in Estrin's order, which shortens the
+  // chain of dependent operations.
   const double u2 = uh * uh;
+  const double u4 = u2 * u2;
   const double series =
-      -1.0 / 3 + u2 * (1.0 / 5 + u2 * (-1.0 / 7 + u2 * (1.0 / 9 + u2 * (-1.0 / 11))));
+      (-1.0 / 3 + u2 * (1.0 / 5)) + u4 * ((-1.0 / 7 + u2 * (1.0 / 9)) + u4 * (-1.0 / 11));
   const double tail = (uh * u2) * series + ul * (1.0 - u2);
   const Triple& base = kAtanTable[j];
   double s, s_err;
   two_sum(base.h, uh, s, s_err);
-  const double others = base.m + (s_err + tail);
   // The quadrant: k pi/2 plus or minus atan t, without branches (the
   // quadrant of an argument is not predictable); every product is exact.
   const int quadrant = 2 * g.swapped + g.x_negative;
@@ -167,41 +188,75 @@ template <bool kFma>
   const double sign = kQuadrantSign[quadrant];
   double h2, h2_err;
   two_sum(kPi.h * f, sign * s, h2, h2_err);
-  const double l2 = kPi.m * f + (sign * others + h2_err);
-  Pair r;
-  fast_two_sum(h2, l2, r.hi, r.lo);
-  const double y_sign = g.y_negative ? -1.0 : 1.0;
-  r.hi *= y_sign;
-  r.lo *= y_sign;
-  return r;
+  // The tail, known last, is added last.
+  const double l2 = (kPi.m * f + (sign * (base.m + s_err) + h2_err)) + sign * tail;
+  return {h2, l2};
 }
 
-// The fast path: the unrounded pair and the test of its rounding.
-struct Atan2FastPath {
+// Decides the rounding of the fast path's value where the quick test could
+// not, and takes the accurate path where the value's error bound does not
+// decide it either. Out of line: about one call in 1000.
+[[gnu::noinline]] double atan2_decide(double y, double x, double c, double rest) {
+  double hi, lo, result;
+  fast_two_sum(c, rest, hi, lo);
+  if (round_twice_fast(hi, lo, kAtan2FastError * std::fabs(hi), result)) {
+    return std::copysign(result, y);
+  }
+  return atan2_accurate(y, x);
+}
+
+// The quick test's bound, relative to c: the fast path's error and the
+// margin of the test (|rest| is below 2^-14 |c|).
+inline constexpr double kQuickBound = kAtan2FastError + kQuickMargin;
+
+// atan2(y, x) for finite nonzero y and x, with |y| / |x| and |x| / |y| at
+// least 2^-600: the fast path, and where its quick test cannot decide,
+// atan2_decide.
+struct Atan2Kernel {
   template <bool kFma>
-  [[gnu::always_inline]] static bool run(double y, double x, double* result) {
-    const Pair p = fast_pair<kFma>(y, x);
-    return round_twice_fast(p.hi, p.lo, kAtan2FastError * std::fabs(p.hi), *result);
+  [[gnu::always_inline]] static double run(double y, double x) {
+    const Unrounded p = fast_pair<kFma>(y, x);
+    double hi;
+    if (round_twice_quick(p.c, p.rest, kQuickBound * p.c, hi)) [[likely]] {
+      return std::copysign(hi, y);
+    }
+    return atan2_decide(y, x, p.c, p.rest);
   }
 };
 
-[[gnu::always_inline]] inline bool fast_path(double y, double x, double& result) {
-  return run_fast_path<Atan2FastPath>(y, x, &result);
-}
+// The fast path alone, for the tests and the rounding tool.
+struct Atan2FastPath {
+  template <bool kFma>
+  [[gnu::always_inline]] static bool run(double y, double x, double* result) {
+    const Unrounded p = fast_pair<kFma>(y, x);
+    double hi, lo;
+    if (!round_twice_quick(p.c, p.rest, kQuickBound * p.c, hi)) {
+      fast_two_sum(p.c, p.rest, hi, lo);
+      if (!round_twice_fast(hi, lo, kAtan2FastError * std::fabs(hi), hi)) return false;
+    }
+    *result = std::copysign(hi, y);
+    return true;
+  }
+};
 
 }  // namespace
 
 void atan2_fast_pair(double y, double x, double& hi, double& lo) {
-  const Pair p = fast_pair<kTargetFma>(y, x);
-  hi = p.hi;
-  lo = p.lo;
+  const Unrounded p = fast_pair<kTargetFma>(y, x);
+  fast_two_sum(p.c, p.rest, hi, lo);
+  if (std::signbit(y)) {
+    hi = -hi;
+    lo = -lo;
+  }
 }
 
 bool atan2_fast_without_run_time_fma(double y, double x, double& result) {
   return Atan2FastPath::run<kTargetFma>(y, x, &result);
 }
 
-bool atan2_fast(double y, double x, double& result) { return fast_path(y, x, result); }
+bool atan2_fast(double y, double x, double& result) {
+  return run_fast_path<Atan2FastPath>(y, x, &result);
+}
 
 double atan2_accurate(double y, double x) {
   const Angle g = reduce(y, x);
@@ -225,7 +280,7 @@ double atan2_accurate(double y, double x) {
     const Triple k_pi = {kPi.h * f, kPi.m * f, kPi.l * f};
     v = g.swapped != g.x_negative ? add(k_pi, neg(v)) : add(k_pi, v);
   }
-  if (g.y_negative) v = neg(v);
+  if (std::signbit(y)) v = neg(v);
   double a, b;
   two_sum(v.h, v.m, a, b);
   return round_twice_exact(a, b, v.l, 0);
@@ -247,10 +302,10 @@ double real_atan2(double y, double x) {
   if (x == 0.0 || ay == HUGE_VAL) [[unlikely]]
     return std::copysign(pi_times(0.5), y);
 
-  const double a = ax < ay ? ax : ay;
-  const double b = ax < ay ? ay : ax;
-  const int gap = exponent_of(b) - exponent_of(a);
-  if (gap > real::kTinyGap) [[unlikely]] {
+  const LargerSmaller sorted = larger_smaller(ay, ax);
+  const double a = sorted.smaller;
+  const double b = sorted.larger;
+  if (a * real::kTinyRatio < b) [[unlikely]] {
     if (ay > ax) return std::copysign(pi_times(0.5), y);
     if (std::signbit(x)) return std::copysign(pi_times(1.0), y);
     // atan t = t - t^3/3 + ...: the quotient, a hair below it.
@@ -262,11 +317,7 @@ double real_atan2(double y, double x) {
     const double r = real::round_twice_exact(th, tl, sticky, kb - ka);
     return std::copysign(r, y);
   }
-  double result;
-  if (real::fast_path(y, x, result)) [[likely]] {
-    return result;
-  }
-  return real::atan2_accurate(y, x);
+  return real::run_fast_path<real::Atan2Kernel>(y, x);
 }
 
 }  // namespace cxfun
