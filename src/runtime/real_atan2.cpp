@@ -28,15 +28,19 @@
 // rounded exactly from the quotient, its remainder's sign and the sign of
 // -t^3 / 3.
 //
-// Fast path, relative error below 2^-66 (decides the rounding except for
-// about one argument in 3000). u is formed as a double-double with
-// relative error about 2^-104: the numerator a - c b and the denominator
-// b + c a as exact pairs (the second to 2^-106), their quotient rounded and
-// one correction from its exact remainder. atan u = u - u^3/3 + ... - u^11/11
-// (truncation below u^13 / 13 = 2^-91 u / 13); atan c + uh is summed exactly and the rest, ul (1 -
-// uh^2) + uh^3 (-1/3 + ...), in double: its rounding errors are about 2^-53 |u|^3 / 3, at most
-// 2^-75 of the result (which is at least atan(1/128) > 2^-7.01 for j >= 1, and about u for j = 0).
-// The bound is checked against MPFR by tools/rounding (largest error seen: printed by the tool).
+// Fast path, relative error below 2^-65 (its quick rounding test decides all
+// but about one argument in 800, the exact test all but one in 3000). u is
+// formed as a double-double with relative error about 2^-104: the numerator
+// a - c b and the denominator b + c a as exact pairs (the second to 2^-106),
+// their quotient rounded and one correction from its exact remainder.
+// atan u = u - u^3/3 + ... - u^11/11 (truncation below u^13 / 13 = 2^-91 u /
+// 13); atan c + uh is summed exactly and the rest, ul (1 - uh^2) +
+// uh^3 (-1/3 + ...), in double. That tail, of size |u|^3 / 3, takes about
+// eight roundings of 2^-53 of it: 2^-65.7 of a result of about |u| in the
+// worst case, |u| = 2^-7 with j = 0 or 1 (the result is at least
+// atan(1/128) > 2^-7.01 for j >= 1, and about u for j = 0); the other
+// rounding errors add about 2^-100. The tools/rounding check against MPFR
+// prints the largest error seen (2^-66.7 in 10 million arguments).
 //
 // Accurate path, relative error about 2^-140: triple-double arithmetic
 // (double_double.h) throughout: t to 2^-159, u by a triple division (about

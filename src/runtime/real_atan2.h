@@ -31,7 +31,7 @@ bool atan2_fast_without_run_time_fma(double y, double x, double& result);
 
 // The fast path's unrounded value hi + lo, within kAtan2FastError |hi| of
 // the angle.
-inline constexpr double kAtan2FastError = 0x1p-66;
+inline constexpr double kAtan2FastError = 0x1p-65;
 void atan2_fast_pair(double y, double x, double& hi, double& lo);
 
 }  // namespace real

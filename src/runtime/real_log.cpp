@@ -3,31 +3,36 @@
 // Reduction. x = 2^e M with M in [1, 2) (a subnormal x is first scaled by
 // 2^52). M is rounded to j / 256, j = 0..256; from j = 106 on (M above about
 // sqrt 2) the significand is halved, m = M / 2 and e grows by one, so that
-// m lies in [0.70, 1.42) and x near 1 keeps e = 0. With the table's factor
-// r_j (a multiple of 2^-9, or 2^-8 for the halved significands, near 1 / m)
+// m lies in [0.70, 1.42) and x near 1 keeps e = 0. One subtraction of the
+// bits of the halving point from those of x gives e, the table's index and
+// m (real_tables.h). With the table's factor r (a multiple of 2^-9, or 2^-8
+// for the halved significands, near 1 / m)
 //
-//   ln x = e ln 2 + (-ln r_j) + ln(1 + z),   z = m r_j - 1,
+//   ln x = e ln 2 + (-ln r) + ln(1 + z),   z = m r - 1,
 //
-// where z is exact in one double and |z| < 2^-8: m r_j - 1 is a multiple of
+// where z is exact in one double and |z| < 1.5 2^-9: m r - 1 is a multiple of
 // 2^-61 below 2^-8 (tools/rounding/make_tables checks every entry). It is
 // formed exactly by a fused multiply-add, or as (mh r - 1) + ml r with m
-// split into 27 and 26 bits, whose every step is exact. For j = 0 and 256,
-// r = 1 and -ln r = 0, so near x = 1 the result is ln(1 + z) itself with no
-// cancellation; elsewhere |ln x| >= ln(1 + 1/512) and the three terms never
-// cancel by more than a factor of 4.
+// split into 27 and 26 bits, whose every step is exact. For j = 0, 255 and
+// 256, r = 1 and -ln r = 0, so near x = 1 the result is ln(1 + z) itself
+// with no cancellation; elsewhere |ln x| >= 2^-9 (with e = 0) or 0.34, |z| is
+// at most 1.005 |ln x| and the three terms never cancel by more than a
+// factor of 4 (checked over every entry's interval when the table was made).
 //
-// Fast path, relative error below 2^-66 (decides the rounding except for
-// about one argument in 3000). e ln 2 is kLn2[0] e (exact: 42 bits times at
-// most 11) + kLn2[1] e (exact) and the omitted kLn2[2] e (below 2^-76 of the
-// result, which is at least 0.34 when e != 0). The leading terms
-// e kLn2[0] - ln r + z - z^2 / 2 are summed exactly (the table's first part
-// of -ln r is a multiple of 2^-42, so its sum with e kLn2[0] is exact; then
-// two_sum, z^2 exact by two_square); the rest, ln(1 + z) - z + z^2/2 = z^3 (1/3 - z/4 + ... -
-// z^7/10) with a truncation below z^11 / 11 (2^-80 |z|), is summed in double. Its rounding errors
-// are about 2^-52 |z|^3, which is 2^-68 relative where the result is about z (|z| < 2^-8) and
-// 2^-76.6 absolute elsewhere, against a result of at least 2^-9 (2^-67.6 relative); the rounding
-// errors of the small terms add about 2^-100. The bound is checked against MPFR by tools/rounding
-// (largest error seen: printed by the tool).
+// Fast path, relative error below 2^-66 (its quick rounding test decides all
+// but about one argument in 1000, the exact test all but one in 3000).
+// e ln 2 is kLn2[0] e (exact: 42 bits times at most 11) + kLn2[1] e (exact)
+// and the omitted kLn2[2] e (below 2^-75 of the result, which is at least
+// 0.34 when e != 0). The leading terms e kLn2[0] - ln r + z - z^2 / 2 are
+// summed exactly: the table's first part of -ln r is a multiple of 2^-42, so
+// its sum s with e kLn2[0] is exact; |s| >= |z| where s != 0 (make_tables
+// checks it), so s + z is Dekker's exact sum; -z^2 / 2 is an exact product.
+// The rest, ln(1 + z) - z + z^2 / 2 = z^3 (1/3 - z/4 + ... - z^5/8), has a
+// truncation below z^9 / 9 (2^-70.5 of the result, |z| being at most
+// 1.5 2^-9 and 1.005 |ln x|) and is summed in double: about eight roundings
+// of 2^-53 of its size z^3 / 3, 2^-68.5 of the result; the rounding errors of
+// the small terms add about 2^-100. In all below 2^-68. The tools/rounding
+// check against MPFR prints the largest error seen.
 //
 // Accurate path, relative error about 2^-140: the same reduction with
 // triple-double arithmetic (double_double.h): e ln 2 from four parts,
@@ -37,9 +42,14 @@
 // with three-part coefficients, each step's error about 2^-150 of its size.
 // The decision points of the double rounding are 2^-65 relative apart from
 // the nearest doubles' midpoints; an argument whose logarithm lies within
-// 2^-140 of one would be decided wrongly by this path. None is known: the
-// rounding tool searches for the closest ones and checks every argument that
-// reaches this path against MPFR.
+// 2^-140 of one would be decided wrongly by this path. None is known, and
+// none is expected: ln x of a double x != 1 is transcendental, so it is never
+// on a decision point, and were the 2^63 positive doubles' logarithms spread
+// at random against the decision points (two per double, about 2^-53 apart
+// in relative terms), the expected number within 2^-140 would be about
+// 2^63 2^-86 = 2^-23. That is an estimate, not a proof: the rounding tool
+// searches for the closest arguments and checks every argument that reaches
+// this path against MPFR.
 #include "runtime/real_log.h"
 
 #include <cmath>

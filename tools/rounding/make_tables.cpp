@@ -102,8 +102,8 @@ int main() {
   // Logarithm reduction: the significand M in [1, 2) is rounded to j / 256;
   // from kHalveFrom on, m = M / 2 and the exponent grows by one. r_j is a
   // short multiple of 2^-9 (2^-8 for the halved significands, whose last
-  // bit is 2^-53) near 1 / c, so that m r - 1 is exact; entries 0 and 256
-  // are 1, so that near x = 1 the reduced argument is x - 1 itself. The
+  // bit is 2^-53) near 1 / c, so that m r - 1 is exact; entries 0, 255 and
+  // 256 are 1, so that near x = 1 the reduced argument is x - 1 itself. The
   // entries are stored from j = kHalveFrom on, as the bits of x minus those
   // of (1 + (kHalveFrom - 1/2) / 256) / 2 index them: entry i holds
   // j = (i + kHalveFrom) mod 256, so that entry 256 - kHalveFrom holds both
@@ -121,7 +121,10 @@ int main() {
     const double c = (1.0 + j / 256.0) * (halved ? 0.5 : 1.0);
     const double step = halved ? 0x1p-8 : 0x1p-9;
     double r = std::nearbyint(1.0 / c / step) * step;
-    if (j == 0) r = 1.0;
+    // Just below 1 (j = 255: m in [1 - 3/1024, 1 - 1/1024)) the nearest
+    // factor, 1 + 1/256, would leave z up to three times ln x, the two terms
+    // cancelling; r = 1 keeps z = m - 1 = about ln x there too.
+    if (j == 0 || j == 255) r = 1.0;
     mpfr_set_d(v, r, MPFR_RNDN);
     mpfr_log(v, v, MPFR_RNDN);
     mpfr_neg(v, v, MPFR_RNDN);
