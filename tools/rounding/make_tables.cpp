@@ -111,8 +111,7 @@ int main() {
   std::printf("// Logarithm reduction: entry i for the significand rounded to j / 256,\n");
   std::printf("// j = (i + %d) mod 256 (j = 0 and 256 share an entry): the factor r of\n",
               kHalveFrom);
-  std::printf("// m (m = M / 2 from j = %d on; m r - 1 is exact and below 2^-8) and\n",
-              kHalveFrom);
+  std::printf("// m (m = M / 2 from j = %d on; m r - 1 is exact and below 2^-8) and\n", kHalveFrom);
   std::printf("// -ln r, its first part a multiple of 2^-42.\n");
   std::printf("constexpr LogEntry kLogTable[256] = {\n");
   for (int i = 0; i < 256; ++i) {
