@@ -9,7 +9,8 @@
 // The quotient by a logarithm with a 64-bit significand (cxfun_log's
 // divisor d = dh + dl): q0 = n / dh and the exact remainder n - q0 dh give
 // q0 + q1 within about 2^-104 of n / d, which decides the rounding unless it
-// lies within 2^-98 of a midpoint of doubles. Then a triple-double division
+// lies within 2^-98 of a midpoint of doubles (tested as for the real
+// functions' fast paths: both ends of that interval round alike). Then a triple-double division
 // (error about 2^-140) decides: n / d lies at least 2^-117 (relative) from
 // every midpoint, since n - mid * d is a nonzero multiple of
 // ulp(mid) ulp(d) / 2 (a midpoint has 54 bits, d 64, and n / mid is never a
@@ -19,6 +20,7 @@
 
 #include "complex/direct.h"
 #include "runtime/double_double.h"
+#include "runtime/fma_dispatch.h"
 #include "runtime/round_twice.h"
 
 namespace cxfun::direct {
@@ -44,7 +46,7 @@ namespace {
 // The quotient by way of n and d scaled into [1, 2): a zero, infinite, NaN,
 // very small or very large n, and every case the double-double quotient
 // leaves open.
-double quotient_scaled(double n, const RealLog64& d) {
+[[gnu::noinline]] double quotient_scaled(double n, const RealLog64& d) {
   using namespace real;
   const double an = std::fabs(n);
   const double ad = std::fabs(d.hi);
@@ -80,27 +82,40 @@ double quotient_scaled(double n, const RealLog64& d) {
 
 }  // namespace
 
-double quotient_rounded_once(double n, const RealLog64& d) {
-  using namespace real;
-  const double an = std::fabs(n);
-  const double ad = std::fabs(d.hi);
-  // Within these ranges the exact products below neither overflow nor lose
-  // bits to underflow, and the quotient is a normal double; d is a
-  // logarithm of a double, at least 2^-53 and at most 745 where it is finite
-  // and nonzero.
-  if (an >= 0x1p-900 && an <= 0x1p900 && ad >= 0x1p-60 && ad <= 0x1p12) [[likely]] {
-    const double q0 = n / d.hi;
-    double p, p_err;
-    two_prod(q0, d.hi, p, p_err);
-    const double r = (n - p) - p_err;  // exact: the remainder of a rounded quotient
-    const double q1 = (r - q0 * d.lo) / d.hi;
-    double hi, lo, result;
-    fast_two_sum(q0, q1, hi, lo);
-    if (round_once_fast(hi, lo, 0x1p-98 * std::fabs(hi), result)) [[likely]] {
-      return result;
+namespace {
+
+// The common case of quotient_rounded_once, with the fused multiply-add
+// where the CPU has it (the exact product is the same pair either way).
+struct QuotientKernel {
+  template <bool kFma>
+  [[gnu::always_inline]] static double run(double n, double dh, double dl) {
+    using namespace real;
+    const double an = std::fabs(n);
+    const double ad = std::fabs(dh);
+    // Within these ranges the exact products below neither overflow nor
+    // lose bits to underflow, and the quotient is a normal double; d is a
+    // logarithm of a double, at least 2^-53 and at most 745 where it is
+    // finite and nonzero.
+    if (an >= 0x1p-900 && an <= 0x1p900 && ad >= 0x1p-60 && ad <= 0x1p12) [[likely]] {
+      const double q0 = n / dh;
+      double p, p_err;
+      two_prod_with<kFma>(q0, dh, p, p_err);
+      const double r = (n - p) - p_err;  // exact: the remainder of a rounded quotient
+      const double q1 = (r - q0 * dl) / dh;
+      // q0 + q1 is within about 2^-104 of n / d; |q1| <= 2^-52 |q0|.
+      double result;
+      if (ends_round_alike(q0, q1, 0x1p-98 * q0, result)) [[likely]] {
+        return result;
+      }
     }
+    return quotient_scaled(n, RealLog64{dh, dl});
   }
-  return quotient_scaled(n, d);
+};
+
+}  // namespace
+
+double quotient_rounded_once(double n, const RealLog64& d) {
+  return real::run_fast_path<QuotientKernel>(n, d.hi, d.lo);
 }
 
 }  // namespace cxfun::direct

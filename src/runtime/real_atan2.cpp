@@ -53,6 +53,7 @@
 // this path against MPFR.
 #include "runtime/real_atan2.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -211,7 +212,7 @@ template <bool kFma>
 
 // The quick test's bound, relative to c: the fast path's error and the
 // margin of the test (|rest| is below 2^-14 |c|).
-inline constexpr double kQuickBound = kAtan2FastError + kQuickMargin;
+inline constexpr double kQuickBound = kAtan2FastError + kRoundTwiceMargin;
 
 // atan2(y, x) for finite nonzero y and x, with |y| / |x| and |x| / |y| at
 // least 2^-600: the fast path, and where its quick test cannot decide,
@@ -221,7 +222,7 @@ struct Atan2Kernel {
   [[gnu::always_inline]] static double run(double y, double x) {
     const Unrounded p = fast_pair<kFma>(y, x);
     double hi;
-    if (round_twice_quick(p.c, p.rest, kQuickBound * p.c, hi)) [[likely]] {
+    if (ends_round_alike(p.c, p.rest, kQuickBound * p.c, hi)) [[likely]] {
       return std::copysign(hi, y);
     }
     return atan2_decide(y, x, p.c, p.rest);
@@ -234,7 +235,7 @@ struct Atan2FastPath {
   [[gnu::always_inline]] static bool run(double y, double x, double* result) {
     const Unrounded p = fast_pair<kFma>(y, x);
     double hi, lo;
-    if (!round_twice_quick(p.c, p.rest, kQuickBound * p.c, hi)) {
+    if (!ends_round_alike(p.c, p.rest, kQuickBound * p.c, hi)) {
       fast_two_sum(p.c, p.rest, hi, lo);
       if (!round_twice_fast(hi, lo, kAtan2FastError * std::fabs(hi), hi)) return false;
     }
@@ -292,36 +293,47 @@ double atan2_accurate(double y, double x) {
 
 }  // namespace real
 
-double real_atan2(double y, double x) {
+namespace {
+
+// real_atan2 where a part is NaN, zero or infinite, or the smaller part is
+// below 2^-600 of the larger.
+[[gnu::noinline]] double atan2_edges(double y, double x) {
   using real::pi_times;
   if (x != x) return x + x;  // NaN: quieted, payload kept
   if (y != y) return y + y;
   const double ay = std::fabs(y);
   const double ax = std::fabs(x);
-  if (y == 0.0 || ax == HUGE_VAL) [[unlikely]] {
+  if (y == 0.0 || ax == HUGE_VAL) {
     if (ay == HUGE_VAL) return std::copysign(pi_times(std::signbit(x) ? 0.75 : 0.25), y);
     // +-0 towards positive x (+0 included), +-pi towards negative x (-0 included).
     return std::signbit(x) ? std::copysign(pi_times(1.0), y) : std::copysign(0.0, y);
   }
-  if (x == 0.0 || ay == HUGE_VAL) [[unlikely]]
-    return std::copysign(pi_times(0.5), y);
+  if (x == 0.0 || ay == HUGE_VAL) return std::copysign(pi_times(0.5), y);
 
-  const LargerSmaller sorted = larger_smaller(ay, ax);
-  const double a = sorted.smaller;
-  const double b = sorted.larger;
-  if (a * real::kTinyRatio < b) [[unlikely]] {
-    if (ay > ax) return std::copysign(pi_times(0.5), y);
-    if (std::signbit(x)) return std::copysign(pi_times(1.0), y);
-    // atan t = t - t^3/3 + ...: the quotient, a hair below it.
-    const int ka = -exponent_of(a);
-    const int kb = -exponent_of(b);
-    double th, tl, rest;
-    real::quotient(times_power_of_two(a, ka), times_power_of_two(b, kb), th, tl, rest);
-    const double sticky = rest != 0.0 ? std::copysign(0x1p-200, rest) : -0x1p-200;
-    const double r = real::round_twice_exact(th, tl, sticky, kb - ka);
-    return std::copysign(r, y);
+  if (ay > ax) return std::copysign(pi_times(0.5), y);
+  if (std::signbit(x)) return std::copysign(pi_times(1.0), y);
+  // atan t = t - t^3/3 + ...: the quotient, a hair below it.
+  const int ka = -exponent_of(ay);
+  const int kb = -exponent_of(ax);
+  double th, tl, rest;
+  real::quotient(times_power_of_two(ay, ka), times_power_of_two(ax, kb), th, tl, rest);
+  const double sticky = rest != 0.0 ? std::copysign(0x1p-200, rest) : -0x1p-200;
+  const double r = real::round_twice_exact(th, tl, sticky, kb - ka);
+  return std::copysign(r, y);
+}
+
+}  // namespace
+
+double real_atan2(double y, double x) {
+  const LargerSmaller sorted = larger_smaller(std::fabs(y), std::fabs(x));
+  // Both parts finite and nonzero (a NaN fails every comparison), the
+  // smaller at least 2^-600 of the larger (the product is exact, or
+  // overflows where that holds).
+  if (sorted.smaller > 0.0 && sorted.larger <= DBL_MAX &&
+      sorted.smaller * real::kTinyRatio >= sorted.larger) [[likely]] {
+    return real::run_fast_path<real::Atan2Kernel>(y, x);
   }
-  return real::run_fast_path<real::Atan2Kernel>(y, x);
+  return atan2_edges(y, x);
 }
 
 }  // namespace cxfun

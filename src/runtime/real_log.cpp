@@ -149,7 +149,7 @@ template <bool kFma>
 
 // The quick test's bound, relative to c: the fast path's error and the
 // margin of the test.
-inline constexpr double kQuickBound = kLogFastError + kQuickMargin;
+inline constexpr double kQuickBound = kLogFastError + kRoundTwiceMargin;
 
 // ln(x 2^extra) for positive normal x: the fast path, and where its quick
 // test cannot decide, log_decide.
@@ -157,7 +157,7 @@ template <bool kFma>
 [[gnu::always_inline]] inline double log_kernel(double x, int extra) {
   const Unrounded p = fast_pair<kFma>(x, extra);
   double hi;
-  if (round_twice_quick(p.c, p.rest, kQuickBound * p.c, hi)) [[likely]] {
+  if (ends_round_alike(p.c, p.rest, kQuickBound * p.c, hi)) [[likely]] {
     return hi;
   }
   return log_decide(x, extra, p.c, p.rest);
@@ -175,7 +175,7 @@ struct LogFastPath {
   template <bool kFma>
   [[gnu::always_inline]] static bool run(double x, int extra, double* result) {
     const Unrounded p = fast_pair<kFma>(x, extra);
-    if (round_twice_quick(p.c, p.rest, kQuickBound * p.c, *result)) return true;
+    if (ends_round_alike(p.c, p.rest, kQuickBound * p.c, *result)) return true;
     double hi, lo;
     fast_two_sum(p.c, p.rest, hi, lo);
     return round_twice_fast(hi, lo, kLogFastError * std::fabs(hi), *result);

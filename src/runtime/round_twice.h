@@ -45,23 +45,24 @@ inline bool round_twice_fast(double hi, double lo, double err, double& out) {
   return false;
 }
 
-// The quick test of the fast paths: c + rest approximates a value v,
-// |rest| is at most 2^-14 |c|, and `bound` is k c for a k that covers the
-// relative error of c + rest, plus 2^-64 and 2^-78 (below). When
-// c + (rest + bound) and c + (rest - bound) round to the same double, that
-// double is c + rest rounded, every value within |bound| of c + rest rounds
-// once to it, and none of them lies within 2^-64 of its size (half a 64-bit
-// ulp or more) of a midpoint of doubles, where rounding twice could differ:
-// then it is v rounded twice, written to out, and the result is true. The
-// 2^-78 covers the difference of |c| and |c + rest| and the roundings of
-// rest -+ bound. The result is normal (|v| at least 2^-960).
-inline bool round_twice_quick(double c, double rest, double bound, double& out) {
+// The quick test of the fast paths. c + rest approximates a value v, with
+// |rest| at most 2^-14 |c|. When c + (rest + bound) and c + (rest - bound)
+// round to the same double, that double is c + rest rounded, and so is every
+// value within |bound| of c + rest less 2^-78 |c| (the difference of |c| and
+// |c + rest| and the roundings of rest -+ bound): writes it to out and
+// returns true. So where |bound| exceeds v's distance from c + rest by
+// 2^-78 |c|, out is v rounded once; where it exceeds it by 2^-64 |c| more,
+// no value so close lies within half a 64-bit ulp of a midpoint of doubles,
+// where rounding twice could differ, and out is v rounded twice too. The
+// result must be normal (|v| at least 2^-960).
+inline bool ends_round_alike(double c, double rest, double bound, double& out) {
   out = c + (rest + bound);
   return out == c + (rest - bound);
 }
 
-// The relative margin round_twice_quick needs beyond the error bound.
-inline constexpr double kQuickMargin = 0x1p-64 + 0x1p-78;
+// The relative margin the test needs beyond the error bound for rounding
+// twice.
+inline constexpr double kRoundTwiceMargin = 0x1p-64 + 0x1p-78;
 
 // hi + lo approximates a value v with |v - (hi + lo)| <= err, as for
 // round_twice_fast. Writes v rounded once to double and returns true when no
