@@ -71,13 +71,15 @@ namespace {
 // quotient alone. The product is exact, or overflows where t > 2^-600.
 constexpr double kTinyRatio = 0x1p600;
 
-// pi times a power-of-two multiple (1/4, 1/2, 3/4, 1), rounded twice.
-double pi_times(double f) {
-  const Triple v = mul(kPi, f);
-  double a, b;
-  two_sum(v.h, v.m, a, b);
-  return round_twice_exact(a, b, v.l, 0);
-}
+// pi times 1/4, 1/2, 3/4 and 1, rounded to 64 bits and then to double: the
+// angles of the axes and diagonals. Each is also the nearest double to its
+// value, which lies far from a midpoint (a quarter of an ulp or more);
+// RealFunctionsTest.SpecialValues checks them against MPFR.
+constexpr double kPiQuarters[5] = {0.0, 0x1.921fb54442d18p-1, 0x1.921fb54442d18p+0,
+                                   0x1.2d97c7f3321d2p+1, 0x1.921fb54442d18p+1};
+
+// pi f for f = 1/4, 1/2, 3/4, 1.
+constexpr double pi_times(double f) { return kPiQuarters[static_cast<int>(f * 4.0)]; }
 
 // The reduced problem: a and b (scaled so that b is in [1, 2) where b lies
 // outside [2^-300, 2^300]), and where the result goes: swapped (|y| > |x|),
@@ -299,7 +301,8 @@ namespace {
 // below 2^-600 of the larger.
 [[gnu::noinline]] double atan2_edges(double y, double x) {
   using real::pi_times;
-  if (x != x) return x + x;  // NaN: quieted, payload kept
+  if (y == 0.0 && x > 0.0) return y;  // the positive real axis, the commonest edge
+  if (x != x) return x + x;           // NaN: quieted, payload kept
   if (y != y) return y + y;
   const double ay = std::fabs(y);
   const double ax = std::fabs(x);
