@@ -250,8 +250,9 @@ void atan_closed(const double* a, const double* b, double* re, double* im) {
 void log_base(const double* a, const double* b, const double* base, double* re, double* im) {
   static const RealLog64 d = real_log_64(*base);
   const Complex l = direct::principal_log(Complex{*a, *b});
-  *re = direct::quotient_rounded_once(l.re, d);
-  *im = direct::quotient_rounded_once(l.im, d);
+  const Complex q = direct::quotient_rounded_once(l, d);
+  *re = q.re;
+  *im = q.im;
 }
 
 }  // namespace floor

@@ -28,11 +28,12 @@ Complex principal_sqrt(Complex z);
 // The quotient n / d, formed with the reciprocal of the divisor's scaled norm.
 Complex quotient(Complex n, Complex d);
 
-// The double nearest to n / d (ties to even), where d is a logarithm held
-// with its 64-bit significand as a pair of doubles: the quotient is rounded
-// once, from the exact quotient. A NaN n gives n quieted; a NaN that the
-// division creates (0 / 0, inf / inf) is 0xfff8000000000000.
-double quotient_rounded_once(double n, const RealLog64& d);
+// Each part of n over d, the double nearest to the exact quotient (ties to
+// even), where d is a logarithm held with its 64-bit significand as a pair
+// of doubles: each quotient is rounded once. A NaN part gives that NaN
+// quieted; a NaN that the division creates (0 / 0, inf / inf) is
+// 0xfff8000000000000.
+Complex quotient_rounded_once(Complex n, const RealLog64& d);
 
 // The host's two numbers as given (for cxfun_cdlog: the number and the
 // base), before the composition: the NaN rule below reads them.

@@ -57,7 +57,7 @@ Complex log_result(Complex z, double base, HostNumbers given) {
   asm volatile("" : "+m"(l)::"memory");
   // The divisor keeps its 64-bit significand; each part is rounded once.
   const RealLog64 d = base_logarithm(base);
-  return settle(Complex{quotient_rounded_once(l.re, d), quotient_rounded_once(l.im, d)}, given);
+  return settle(quotient_rounded_once(l, d), given);
 }
 
 Complex cdlog_result(Complex x, Complex base, HostNumbers given) {

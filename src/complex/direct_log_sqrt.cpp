@@ -68,10 +68,14 @@ double log_modulus(double x, double y) {
   const double p = std::fabs(x);
   const double q = std::fabs(y);
   const double m = modulus(x, y);
-  const bool overflowed = finite_nonzero(p) && finite_nonzero(q) && m > DBL_MAX;
-  if (overflowed || both_subnormal(p, q)) {
-    const WideModulus wide = modulus_wide(p, q);
-    return real_log_scaled(wide.m, wide.e);
+  // A modulus from 2^-1021 to the largest double is neither overflowed nor
+  // formed from two subnormal parts (their modulus is below 2^-1021.5).
+  if (!(m >= 0x1p-1021 && m <= DBL_MAX)) [[unlikely]] {
+    const bool overflowed = finite_nonzero(p) && finite_nonzero(q) && m > DBL_MAX;
+    if (overflowed || both_subnormal(p, q)) {
+      const WideModulus wide = modulus_wide(p, q);
+      return real_log_scaled(wide.m, wide.e);
+    }
   }
   return real_log(m);
 }
@@ -81,8 +85,8 @@ double log_modulus(double x, double y) {
 double modulus(double x, double y) {
   const double p = std::fabs(x);
   const double q = std::fabs(y);
-  if (p == 0.0 || std::isnan(p)) return q;
-  if (q == 0.0 || std::isnan(q)) return p;
+  if (!(p > 0.0)) return q;  // p is 0 or NaN
+  if (!(q > 0.0)) return p;
   // p > q: r = q/p and m = p*sqrt(1 + r*r); otherwise the same with p and q
   // exchanged (also when both are infinite: r = inf/inf is NaN, and so is m).
   const LargerSmaller sorted = larger_smaller(p, q);

@@ -84,38 +84,47 @@ namespace {
 
 namespace {
 
-// The common case of quotient_rounded_once, with the fused multiply-add
-// where the CPU has it (the exact product is the same pair either way).
+// The common case of one part's quotient, with the fused multiply-add where
+// the CPU has it (the exact product is the same pair either way): writes
+// the quotient and returns true, or returns false for quotient_scaled.
+// d = dh + dl lies within [2^-60, 2^12], as a logarithm of a double does
+// where it is finite and nonzero (at least 2^-53, at most 745).
+template <bool kFma>
+[[gnu::always_inline]] inline bool plain_quotient(double n, double dh, double dl, double& out) {
+  using namespace real;
+  const double an = std::fabs(n);
+  // Within this range the exact products below neither overflow nor lose
+  // bits to underflow, and the quotient is a normal double.
+  if (!(an >= 0x1p-900 && an <= 0x1p900)) return false;
+  const double q0 = n / dh;
+  double p, p_err;
+  two_prod_with<kFma>(q0, dh, p, p_err);
+  const double r = (n - p) - p_err;  // exact: the remainder of a rounded quotient
+  const double q1 = (r - q0 * dl) / dh;
+  // q0 + q1 is within about 2^-104 of n / d; |q1| <= 2^-52 |q0|.
+  return ends_round_alike(q0, q1, 0x1p-98 * q0, out);
+}
+
 struct QuotientKernel {
   template <bool kFma>
-  [[gnu::always_inline]] static double run(double n, double dh, double dl) {
-    using namespace real;
-    const double an = std::fabs(n);
+  [[gnu::always_inline]] static Complex run(double re, double im, double dh, double dl) {
     const double ad = std::fabs(dh);
-    // Within these ranges the exact products below neither overflow nor
-    // lose bits to underflow, and the quotient is a normal double; d is a
-    // logarithm of a double, at least 2^-53 and at most 745 where it is
-    // finite and nonzero.
-    if (an >= 0x1p-900 && an <= 0x1p900 && ad >= 0x1p-60 && ad <= 0x1p12) [[likely]] {
-      const double q0 = n / dh;
-      double p, p_err;
-      two_prod_with<kFma>(q0, dh, p, p_err);
-      const double r = (n - p) - p_err;  // exact: the remainder of a rounded quotient
-      const double q1 = (r - q0 * dl) / dh;
-      // q0 + q1 is within about 2^-104 of n / d; |q1| <= 2^-52 |q0|.
-      double result;
-      if (ends_round_alike(q0, q1, 0x1p-98 * q0, result)) [[likely]] {
-        return result;
-      }
+    const bool plain_divisor = ad >= 0x1p-60 && ad <= 0x1p12;
+    Complex q;
+    if (!(plain_divisor && plain_quotient<kFma>(re, dh, dl, q.re))) [[unlikely]] {
+      q.re = quotient_scaled(re, RealLog64{dh, dl});
     }
-    return quotient_scaled(n, RealLog64{dh, dl});
+    if (!(plain_divisor && plain_quotient<kFma>(im, dh, dl, q.im))) [[unlikely]] {
+      q.im = quotient_scaled(im, RealLog64{dh, dl});
+    }
+    return q;
   }
 };
 
 }  // namespace
 
-double quotient_rounded_once(double n, const RealLog64& d) {
-  return real::run_fast_path<QuotientKernel>(n, d.hi, d.lo);
+Complex quotient_rounded_once(Complex n, const RealLog64& d) {
+  return real::run_fast_path<QuotientKernel>(n.re, n.im, d.hi, d.lo);
 }
 
 }  // namespace cxfun::direct

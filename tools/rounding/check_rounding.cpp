@@ -211,7 +211,7 @@ void check_log(double x, const char* family, Reference& ref, Tally& tally, bool 
     mpfr_d_div(ref.exact, n, ref.t,
                MPFR_RNDN);  // 256 bits: n / d is never that close to a midpoint
     const double want_q = mpfr_get_d(ref.exact, MPFR_RNDN);
-    const double got_q = cxfun::direct::quotient_rounded_once(n, divisor);
+    const double got_q = cxfun::direct::quotient_rounded_once(cxfun::Complex{n, 1.0}, divisor).re;
     ++tally.checked_quotients;
     if (!same(got_q, want_q)) tally.report_difference("quotient", b, n, got_q, want_q);
   }
