@@ -8,7 +8,7 @@
 //   pi/2 - atan t     for |y| >  |x|, x > 0      pi/2 + atan t  for x < 0
 //
 // with the sign of y. None of these cancels by more than a factor of 2: the
-// three with pi are at least pi/4. Where b lies outside [2^-300, 2^300],
+// three with pi are at least pi/4. Where b lies outside [2^-300, 2^990],
 // both a and b are first scaled by the same power of two so that b lies in
 // [1, 2), which keeps every exact product and remainder below away from
 // overflow and underflow (inside that range they are already). t is
@@ -82,7 +82,7 @@ constexpr double kPiQuarters[5] = {0.0, 0x1.921fb54442d18p-1, 0x1.921fb54442d18p
 constexpr double pi_times(double f) { return kPiQuarters[static_cast<int>(f * 4.0)]; }
 
 // The reduced problem: a and b (scaled so that b is in [1, 2) where b lies
-// outside [2^-300, 2^300]), and where the result goes: swapped (|y| > |x|),
+// outside [2^-300, 2^990]), and where the result goes: swapped (|y| > |x|),
 // x negative. The sign of y is applied to the result at the end.
 struct Angle {
   double a;
@@ -100,9 +100,10 @@ struct Angle {
   const LargerSmaller sorted = larger_smaller(ay, ax);
   const double a = sorted.smaller;
   const double b = sorted.larger;
-  // Between 2^-300 and 2^300 (a at least 2^-900 then) nothing below can
-  // overflow or lose bits to underflow, and scaling would change nothing.
-  if (b >= 0x1p-300 && b <= 0x1p300) [[likely]] {
+  // Between 2^-300 and 2^990 (a at least 2^-900 then) nothing below can
+  // overflow or lose bits to underflow (b + c a stays below 2^991, Dekker's
+  // splitting needs less than 2^995), and scaling would change nothing.
+  if (b >= 0x1p-300 && b <= 0x1p990) [[likely]] {
     return {a, b, swapped, std::signbit(x)};
   }
   const int k = -exponent_of(b);
