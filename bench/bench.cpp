@@ -197,8 +197,16 @@ void report_allocations(const std::vector<std::vector<Inputs>>& inputs) {
   benchmark::ClobberMemory();
 }
 
+// The same call with nothing in it: what the loop and the call cost around
+// the push and pop.
+[[gnu::noinline]] void empty_routine() { benchmark::ClobberMemory(); }
+
 void BM_push_pop(benchmark::State& state) {
   for (auto _ : state) scoped_routine();
+}
+
+void BM_empty_call(benchmark::State& state) {
+  for (auto _ : state) empty_routine();
 }
 
 // The library's own kernels alone (complex/series.h, inline_routines.h,
@@ -383,8 +391,12 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (name.rfind("floor_", 0) == 0) std::printf("  %-20s %8.1f ns\n", name.c_str() + 6, ns);
     }
     const auto push_pop = ns_.find("push_pop");
-    if (push_pop != ns_.end()) {
-      std::printf("\none push and pop of the routine-name stack: %.2f ns\n", push_pop->second);
+    const auto empty_call = ns_.find("empty_call");
+    if (push_pop != ns_.end() && empty_call != ns_.end()) {
+      std::printf(
+          "\none push and pop of the routine-name stack: %.2f ns in a call, %.2f ns without "
+          "the call and the loop (an empty call: %.2f ns)\n",
+          push_pop->second, push_pop->second - empty_call->second, empty_call->second);
     }
     std::fflush(stdout);
   }
@@ -452,6 +464,7 @@ int run(int argc, char** argv) {
     }
   }
   benchmark::RegisterBenchmark("push_pop", BM_push_pop);
+  benchmark::RegisterBenchmark("empty_call", BM_empty_call);
   // The kernels alone, on the inputs of the regions where the library uses them.
   const auto index_of = [](const char* name) {
     std::size_t k = 0;
