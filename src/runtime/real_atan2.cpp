@@ -48,9 +48,14 @@
 // by Horner's rule in u^2, and three-part constants atan(j/64) and pi. The
 // decision points of the double rounding are 2^-65 relative apart from the
 // nearest doubles' midpoints; an argument whose angle lies within 2^-140 of
-// one would be decided wrongly by this path. None is known: the rounding
-// tool searches for the closest ones and checks every argument that reaches
-// this path against MPFR.
+// one would be decided wrongly by this path. None is known, but unlike the
+// logarithm's, the usual estimate does not rule them out: there are about
+// 2^114 distinct quotients y / x with a ratio of at least 2^-600, and were
+// their angles spread at random against the decision points (two per
+// double, about 2^-53 apart in relative terms), about 2^114 2^-86 = 2^28 of
+// them would lie within 2^-140. Deciding those with confidence would take a
+// further path of about 2^-190. The rounding tool searches for the closest
+// arguments and checks every argument that reaches this path against MPFR.
 #include "runtime/real_atan2.h"
 
 #include <cfloat>
