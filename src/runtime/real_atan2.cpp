@@ -210,11 +210,8 @@ template <bool kFma>
 // not, and takes the accurate path where the value's error bound does not
 // decide it either. Out of line: about one call in 1000.
 [[gnu::noinline]] double atan2_decide(double y, double x, double c, double rest) {
-  double hi, lo, result;
-  fast_two_sum(c, rest, hi, lo);
-  if (round_twice_fast(hi, lo, kAtan2FastError * std::fabs(hi), result)) {
-    return std::copysign(result, y);
-  }
+  double result;
+  if (round_twice_sum(c, rest, kAtan2FastError, result)) return std::copysign(result, y);
   return atan2_accurate(y, x);
 }
 
@@ -242,10 +239,10 @@ struct Atan2FastPath {
   template <bool kFma>
   [[gnu::always_inline]] static bool run(double y, double x, double* result) {
     const Unrounded p = fast_pair<kFma>(y, x);
-    double hi, lo;
-    if (!ends_round_alike(p.c, p.rest, kQuickBound * p.c, hi)) {
-      fast_two_sum(p.c, p.rest, hi, lo);
-      if (!round_twice_fast(hi, lo, kAtan2FastError * std::fabs(hi), hi)) return false;
+    double hi;
+    if (!ends_round_alike(p.c, p.rest, kQuickBound * p.c, hi) &&
+        !round_twice_sum(p.c, p.rest, kAtan2FastError, hi)) {
+      return false;
     }
     *result = std::copysign(hi, y);
     return true;

@@ -80,10 +80,10 @@ template <bool kFma, bool kNormal = false>
     bits = to_bits(x * 0x1p52);
     e -= 52;
   }
-  // The difference's upper bits are the exponent of x, plus one where M is
-  // halved (a borrow from the significand's bits otherwise), and x minus
-  // them is m; its significand's bits count from the halving point on, and
-  // their first 8 are the index (real_tables.h).
+  // The difference's upper bits are e: the exponent of x, one more where M
+  // is halved (without a borrow from the significand's bits); x minus them
+  // is m. Its significand's bits count from the halving point on, and their
+  // first 8 are the index (real_tables.h).
   const std::uint64_t offset = bits - kLogHalvingPoint;
   e += static_cast<int>(static_cast<std::int64_t>(offset) >> 52);
   const int i = static_cast<int>((offset >> 44) & 0xff);
@@ -141,9 +141,8 @@ template <bool kFma>
 // log_kernel could not, and takes the accurate path where the pair's error
 // bound does not decide it either. Out of line: about one call in 1000.
 [[gnu::noinline]] double log_decide(double x, int extra, double c, double rest) {
-  double hi, lo, result;
-  fast_two_sum(c, rest, hi, lo);
-  if (round_twice_fast(hi, lo, kLogFastError * std::fabs(hi), result)) return result;
+  double result;
+  if (round_twice_sum(c, rest, kLogFastError, result)) return result;
   return log_accurate(x, extra);
 }
 
@@ -175,33 +174,35 @@ struct LogFastPath {
   template <bool kFma>
   [[gnu::always_inline]] static bool run(double x, int extra, double* result) {
     const Unrounded p = fast_pair<kFma>(x, extra);
-    if (ends_round_alike(p.c, p.rest, kQuickBound * p.c, *result)) return true;
-    double hi, lo;
-    fast_two_sum(p.c, p.rest, hi, lo);
-    return round_twice_fast(hi, lo, kLogFastError * std::fabs(hi), *result);
+    return ends_round_alike(p.c, p.rest, kQuickBound * p.c, *result) ||
+           round_twice_sum(p.c, p.rest, kLogFastError, *result);
   }
 };
 
-}  // namespace
-
-void log_fast_pair(double x, int extra, double& hi, double& lo) {
+// The fast path's own entry points take subnormal x too, as the rounding
+// tool draws them; the library scales those before it calls the fast path.
+void scale_subnormal(double& x, int& extra) {
   if (x < 0x1p-1022) {
     x *= 0x1p52;
     extra -= 52;
   }
+}
+
+}  // namespace
+
+void log_fast_pair(double x, int extra, double& hi, double& lo) {
+  scale_subnormal(x, extra);
   const Unrounded p = fast_pair<kTargetFma>(x, extra);
   fast_two_sum(p.c, p.rest, hi, lo);
 }
 
-// The fast path's own entry points take subnormal x too, as the rounding
-// tool draws them; the library scales those before it calls the fast path.
 bool log_fast(double x, int extra, double& result) {
-  if (x < 0x1p-1022) return log_fast(x * 0x1p52, extra - 52, result);
+  scale_subnormal(x, extra);
   return run_fast_path<LogFastPath>(x, extra, &result);
 }
 
 bool log_fast_without_run_time_fma(double x, int extra, double& result) {
-  if (x < 0x1p-1022) return log_fast_without_run_time_fma(x * 0x1p52, extra - 52, result);
+  scale_subnormal(x, extra);
   return LogFastPath::run<kTargetFma>(x, extra, &result);
 }
 

@@ -64,6 +64,14 @@ inline bool ends_round_alike(double c, double rest, double bound, double& out) {
 // twice.
 inline constexpr double kRoundTwiceMargin = 0x1p-64 + 0x1p-78;
 
+// round_twice_fast for c + rest as the fast paths leave it (unnormalised,
+// |rest| below |c|), known to within rel_err of its size.
+inline bool round_twice_sum(double c, double rest, double rel_err, double& out) {
+  double hi, lo;
+  fast_two_sum(c, rest, hi, lo);
+  return round_twice_fast(hi, lo, rel_err * std::fabs(hi), out);
+}
+
 // hi + lo approximates a value v with |v - (hi + lo)| <= err, as for
 // round_twice_fast. Writes v rounded once to double and returns true when no
 // midpoint of two doubles lies within err of hi + lo; returns false
