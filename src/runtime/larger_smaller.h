@@ -21,11 +21,10 @@ struct LargerSmaller {
 inline LargerSmaller larger_smaller(double a, double b) {
 #if defined(__SSE2__)
   // maxsd d, s gives d > s ? d : s and minsd d, s gives d < s ? d : s.
-  // Only the low lanes count; both lanes are filled (not zeroed above), as
-  // valgrind 3.19 cannot run the VEX register move that zeroing gives in
-  // code compiled for the fused multiply-add.
-  const __m128d va = _mm_set1_pd(a);
-  const __m128d vb = _mm_set1_pd(b);
+  // Not for code compiled for the fused multiply-add: there _mm_set_sd
+  // becomes a VEX register move that valgrind 3.19 cannot run.
+  const __m128d va = _mm_set_sd(a);
+  const __m128d vb = _mm_set_sd(b);
   return {_mm_cvtsd_f64(_mm_max_sd(va, vb)), _mm_cvtsd_f64(_mm_min_sd(vb, va))};
 #else
   return {a > b ? a : b, a > b ? b : a};

@@ -97,14 +97,14 @@ struct Angle {
 };
 
 // The quadrant of an argument is not predictable: a and b are chosen
-// without a branch.
+// without a branch, as the bit patterns of two nonnegative doubles, which
+// order as the doubles do (larger_smaller is not for the FMA copy).
 [[gnu::always_inline]] inline Angle reduce(double y, double x) {
-  const double ay = std::fabs(y);
-  const double ax = std::fabs(x);
-  const bool swapped = ay > ax;
-  const LargerSmaller sorted = larger_smaller(ay, ax);
-  const double a = sorted.smaller;
-  const double b = sorted.larger;
+  const std::uint64_t ay_bits = to_bits(y) & 0x7fffffffffffffffULL;
+  const std::uint64_t ax_bits = to_bits(x) & 0x7fffffffffffffffULL;
+  const bool swapped = ay_bits > ax_bits;
+  const double a = from_bits(swapped ? ax_bits : ay_bits);
+  const double b = from_bits(swapped ? ay_bits : ax_bits);
   // Between 2^-300 and 2^990 (a at least 2^-900 then) nothing below can
   // overflow or lose bits to underflow (b + c a stays below 2^991, Dekker's
   // splitting needs less than 2^995), and scaling would change nothing.
