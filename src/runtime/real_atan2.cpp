@@ -136,23 +136,17 @@ namespace {
 constexpr double kQuadrantPi[4] = {0.0, 1.0, 0.5, 0.5};
 constexpr double kQuadrantSign[4] = {1.0, -1.0, -1.0, 1.0};
 
-// The fast path's value c + rest, unnormalised, of the angle with a
-// positive sign (the sign of y is applied to the rounded result).
-struct Unrounded {
-  double c;
-  double rest;
-};
-
+// The angle with a positive sign as c + rest (the sign of y is applied to
+// the rounded result).
 template <bool kFma>
 [[gnu::always_inline]] inline Unrounded fast_pair(double y, double x) {
   const Angle g = reduce(y, x);
   const double a = g.a;
   const double b = g.b;
-  // j: a / b rounded to the nearest multiple of 1/64 (ties to even), read
-  // from the low bits of 64 a / b + 1.5 2^52.
+  // j: a / b rounded to the nearest multiple of 1/64 (ties to even). With
+  // kShifter = 1.5 2^46, th + kShifter is th rounded so, and its last bits
+  // are j.
   const double th = a / b;
-  // 1.5 2^46: th + kShifter is th rounded to a multiple of 2^-6, and its
-  // last bits are j.
   constexpr double kShifter = 0x1.8p46;
   const double shifted = th + kShifter;
   const int j = static_cast<int>(to_bits(shifted) & 0x7f);

@@ -104,12 +104,6 @@ template <bool kFma, bool kNormal = false>
 
 namespace {
 
-// The fast path's value c + rest, unnormalised.
-struct Unrounded {
-  double c;
-  double rest;
-};
-
 // ln(x 2^extra) for positive normal x as c + rest, unnormalised: |rest| is
 // below 2^-17 |c|, as the tail of ln(1 + z) and the low parts are.
 template <bool kFma>

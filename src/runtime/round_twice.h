@@ -45,6 +45,12 @@ inline bool round_twice_fast(double hi, double lo, double err, double& out) {
   return false;
 }
 
+// A fast path's value c + rest, unnormalised (|rest| well below |c|).
+struct Unrounded {
+  double c;
+  double rest;
+};
+
 // The quick test of the fast paths. c + rest approximates a value v, with
 // |rest| at most 2^-14 |c|. When c + (rest + bound) and c + (rest - bound)
 // round to the same double, that double is c + rest rounded, and so is every
