@@ -94,6 +94,18 @@ inline void two_square_with(double a, double& p, double& e) {
   }
 }
 
+// a * b + c: rounded once with the fused multiply-add when kFma, twice
+// otherwise. For the small terms of a fast path, whose error bound covers
+// the second rounding; where a * b is exact, both are the same.
+template <bool kFma>
+[[gnu::always_inline]] inline double mul_add_with(double a, double b, double c) {
+  if constexpr (kFma) {
+    return __builtin_fma(a, b, c);
+  } else {
+    return a * b + c;
+  }
+}
+
 inline void two_prod(double a, double b, double& p, double& e) {
   two_prod_with<kTargetFma>(a, b, p, e);
 }

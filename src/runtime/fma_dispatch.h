@@ -1,10 +1,14 @@
 // The fused multiply-add found at run time: on x86 the library is built for
 // the baseline instruction set (no FMA), and the fast paths of the real
 // logarithm and arctangent are compiled a second time for CPUs that have it.
-// Both versions give the same bits (their exact products are the same pairs
-// of doubles); the second is only faster.
+// Both versions give the same results: their exact products are the same
+// pairs of doubles, and the small terms, which the second rounds once where
+// the first rounds twice, stay within the same error bounds. The second is
+// only faster.
 #ifndef CXFUN_RUNTIME_FMA_DISPATCH_H
 #define CXFUN_RUNTIME_FMA_DISPATCH_H
+
+#include <atomic>
 
 #include "runtime/double_double.h"
 
@@ -53,6 +57,39 @@ template <class Kernel, class... Args>
 #endif
   return Kernel::template run<kTargetFma>(args...);
 }
+
+// A whole entry point, Entry::template run<kFma>(args...), compiled in both
+// versions where the FMA one is chosen at run time, and called through a
+// pointer that names the version: the first call finds the CPU's features
+// and stores the pointer, every later call jumps straight to the version.
+// Threads that race on the first call store the same pointer. For the
+// entry points whose every instruction counts; where the compiler targets
+// the fused multiply-add (or no second version is compiled) the one version
+// is called directly.
+template <class Entry, class R, class... Args>
+class ChosenOnce {
+ public:
+  static R call(Args... args) {
+#if CXFUN_FMA_DISPATCH
+    return chosen_.load(std::memory_order_relaxed)(args...);
+#else
+    return Entry::template run<kTargetFma>(args...);
+#endif
+  }
+
+#if CXFUN_FMA_DISPATCH
+ private:
+  using Function = R (*)(Args...);
+  static R plain(Args... args) { return Entry::template run<false>(args...); }
+  CXFUN_TARGET_FMA static R fused(Args... args) { return Entry::template run<true>(args...); }
+  static R choose(Args... args) {
+    const Function f = run_time_fma() ? fused : plain;
+    chosen_.store(f, std::memory_order_relaxed);
+    return f(args...);
+  }
+  static inline std::atomic<Function> chosen_{choose};
+#endif
+};
 
 }  // namespace cxfun::real
 

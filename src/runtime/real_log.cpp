@@ -23,16 +23,23 @@
 // but about one argument in 1000, the exact test all but one in 3000).
 // e ln 2 is kLn2[0] e (exact: 42 bits times at most 11) + kLn2[1] e (exact)
 // and the omitted kLn2[2] e (below 2^-75 of the result, which is at least
-// 0.34 when e != 0). The leading terms e kLn2[0] - ln r + z - z^2 / 2 are
-// summed exactly: the table's first part of -ln r is a multiple of 2^-42, so
-// its sum s with e kLn2[0] is exact; |s| >= |z| where s != 0 (make_tables
-// checks it), so s + z is Dekker's exact sum; -z^2 / 2 is an exact product.
-// The rest, ln(1 + z) - z + z^2 / 2 = z^3 (1/3 - z/4 + ... - z^5/8), has a
-// truncation below z^9 / 9 (2^-70.5 of the result, |z| being at most
-// 1.5 2^-9 and 1.005 |ln x|) and is summed in double: about eight roundings
-// of 2^-53 of its size z^3 / 3, 2^-68.5 of the result; the rounding errors of
-// the small terms add about 2^-100. In all below 2^-68. The tools/rounding
-// check against MPFR prints the largest error seen.
+// 0.34 when e != 0). The table's first part of -ln r is a multiple of 2^-42,
+// so its sum s with e kLn2[0] is exact, and |s| >= |z| where s != 0
+// (make_tables checks it), so s + z is Dekker's exact sum c + c_err. Then:
+// - e != 0: ln(1 + z) - z = z^2 Q, Q = -1/2 + z/3 - ... + z^5/7, is summed
+//   in double. Its roundings (z^2, Q, the last sum, each about 2^-53 of
+//   z^2 / 2 <= 2^-17.8) and the truncation below z^8 / 8 (2^-70.3) add up
+//   to below 2^-68.6, 2^-67 of a result of at least 0.34.
+// - e = 0, where the result may be as small as z: -z^2 / 2 is also summed
+//   exactly (z^2 is an exact product) and the rest,
+//   ln(1 + z) - z + z^2 / 2 = z^3 P, P = 1/3 - z/4 + ... - z^5/8, has a
+//   truncation below z^9 / 9 (2^-70.5 of the result, |z| being at most
+//   1.5 2^-9 and 1.005 |ln x|) and is summed in double: about five
+//   roundings of 2^-53 of its size z^3 / 3, 2^-69 of the result.
+// The rounding errors of the small terms add about 2^-100. Where the CPU
+// has the fused multiply-add, the small terms are formed with it (one
+// rounding where the others take two; both within these bounds). The
+// tools/rounding check against MPFR prints the largest error seen.
 //
 // Accurate path, relative error about 2^-140: the same reduction with
 // triple-double arithmetic (double_double.h): e ln 2 from four parts,
@@ -112,23 +119,42 @@ template <bool kFma>
   const double e = red.e;
   const double z = red.z;
   const Triple& t = kLogTable[red.i].minus_log_r;
-  // Exact: both are multiples of 2^-42 below 2^10. Where it is not 0, |s| is
-  // at least 4/3 |z| (e = 0, checked for every entry by make_tables) or
-  // 0.34 (e != 0), so the first sum may assume |s| >= |z|.
-  const double s = e * kLn2[0] + t.h;
-  double b, b_err, w, w_err, c, c_err;
+  // Exact: both are multiples of 2^-42 below 2^10 (and so is e kLn2[0], so
+  // the fused and the plain multiply-add agree). Where it is not 0, |s| is
+  // at least 4/3 |z| (e = 0, checked for every entry by make_tables) or 0.34
+  // (e != 0), so the first sum may assume |s| >= |z|.
+  const double s = mul_add_with<kFma>(e, kLn2[0], t.h);
+  const double low = mul_add_with<kFma>(e, kLn2[1], t.m);
+  if (red.e != 0) [[likely]] {
+    // The result is at least 0.34: c + c_err = s + z exactly, and
+    // ln(1 + z) - z = z^2 Q, Q = -1/2 + z/3 - z^2/4 + z^3/5 - z^4/6 + z^5/7,
+    // is summed in double.
+    double c, c_err;
+    fast_two_sum(s, z, c, c_err);
+    const double zz = z * z;
+    const double q01 = mul_add_with<kFma>(z, 1.0 / 3, -0.5);
+    const double q23 = mul_add_with<kFma>(z, 0.2, -0.25);
+    const double q45 = mul_add_with<kFma>(z, 1.0 / 7, -1.0 / 6);
+    const double q = mul_add_with<kFma>(zz, mul_add_with<kFma>(zz, q45, q23), q01);
+    return {c, mul_add_with<kFma>(zz, q, low + c_err)};
+  }
+  double b, b_err, zz, zz_err;
   fast_two_sum(s, z, b, b_err);
-  // w + w_err = -z^2 / 2 exactly (-z / 2 is exact).
-  two_prod_with<kFma>(-0.5 * z, z, w, w_err);
-  // |b| is at least about |z| and |w| at most 2^-17.8.
-  fast_two_sum(b, w, c, c_err);
-  // ln(1 + z) - z + z^2 / 2 = z^3 (1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8),
-  // written with z^2 = -2 w (w's rounding changes this term by 2^-53 of it)
-  // as (w z) P: P = (-2/3 + z/2) + w ((4/5 - 2z/3) + w (z - 8/7)).
-  const double big_p = (-2.0 / 3 + z * 0.5) + w * ((0.8 - z * (2.0 / 3)) + w * (z - 8.0 / 7));
-  const double tail = (w * z) * big_p;
-  const double rest = (e * kLn2[1] + t.m) + (b_err + (c_err + w_err)) + tail;
-  return {c, rest};
+  // c + c_err = b - z^2 / 2 exactly: zz + zz_err = z^2 exactly, -zz / 2 is
+  // exact and |b| (at least about |z|) exceeds it, so c is the rounded sum
+  // and b - c and then c_err are exact, fused or not.
+  two_square_with<kFma>(z, zz, zz_err);
+  const double c = mul_add_with<kFma>(-0.5, zz, b);
+  const double c_err = mul_add_with<kFma>(-0.5, zz, b - c);
+  // ln(1 + z) - z + z^2 / 2 = z^3 P with
+  // P = (1/3 - z/4) + z^2 ((1/5 - z/6) + z^2 (1/7 - z/8)).
+  const double a1 = mul_add_with<kFma>(z, -0.25, 1.0 / 3);
+  const double a2 = mul_add_with<kFma>(z, -1.0 / 6, 0.2);
+  const double a3 = mul_add_with<kFma>(z, -0.125, 1.0 / 7);
+  const double big_p = mul_add_with<kFma>(zz, mul_add_with<kFma>(zz, a3, a2), a1);
+  // The small terms and the tail, in the order they become known.
+  return {c,
+          mul_add_with<kFma>(z * zz, big_p, low + b_err) + mul_add_with<kFma>(-0.5, zz_err, c_err)};
 }
 
 // Decides the rounding of the fast path's pair where the quick test in
@@ -156,7 +182,8 @@ template <bool kFma>
   return log_decide(x, extra, p.c, p.rest);
 }
 
-struct LogKernel {
+// The kernel for ln(x 2^extra).
+struct ScaledLogKernel {
   template <bool kFma>
   [[gnu::always_inline]] static double run(double x, int extra) {
     return log_kernel<kFma>(x, extra);
@@ -270,7 +297,7 @@ double real_log_scaled(double m, int e) {
     if (m > 0.0 && m < 0x1p-1022) return real_log_scaled(m * 0x1p52, e - 52);
     return real_log(m);
   }
-  return real::run_fast_path<real::LogKernel>(m, e);
+  return real::run_fast_path<real::ScaledLogKernel>(m, e);
 }
 
 RealLog64 real_log_64(double x) {
@@ -292,24 +319,38 @@ RealLog64 real_log_64(double x) {
 
 namespace {
 
-// real_log of a zero, subnormal, negative, infinite or NaN x.
+// real_log of a zero, negative, infinite or NaN x, and of the positive
+// doubles at either end of the range.
 [[gnu::noinline]] double log_special(double x) {
   if (x != x) return x + x;  // NaN: quieted, payload kept
   if (x == 0.0) return -HUGE_VAL;
   if (x < 0.0) return real::default_nan();
   if (x == HUGE_VAL) return x;
-  return real::run_fast_path<real::LogKernel>(x * 0x1p52, -52);  // subnormal
+  // The ends of the range, scaled into it.
+  if (x < 1.0) return real::run_fast_path<real::ScaledLogKernel>(x * 0x1p52, -52);
+  return real::run_fast_path<real::ScaledLogKernel>(x * 0.5, 1);
 }
+
+// real_log in each version. The exponent the kernel would take (one more
+// where the significand is halved) tells the doubles it takes, those
+// whose exponent is in [-1021, 1023], from the rest in one comparison: a
+// negative x, a zero, a subnormal or infinite x or a NaN lies outside, and
+// so do the positive doubles below 2^-1021 sqrt 2 or above 2^1023 sqrt 2,
+// which log_special scales into the range.
+struct LogEntry {
+  template <bool kFma>
+  [[gnu::always_inline]] static double run(double x) {
+    const int e = static_cast<int>(
+        static_cast<std::int64_t>(real::to_bits(x) - real::kLogHalvingPoint) >> 52);
+    if (static_cast<unsigned>(e + 1021) > 2044u) [[unlikely]] {
+      return log_special(x);
+    }
+    return real::log_kernel<kFma>(x, 0);
+  }
+};
 
 }  // namespace
 
-double real_log(double x) {
-  // One unsigned comparison sends every x outside the positive normal
-  // doubles aside; ln 1 = +0 comes out of the fast path.
-  if (real::to_bits(x) - 0x0010000000000000ULL >= 0x7fe0000000000000ULL) [[unlikely]] {
-    return log_special(x);
-  }
-  return real::run_fast_path<real::LogKernel>(x, 0);
-}
+double real_log(double x) { return real::ChosenOnce<LogEntry, double, double>::call(x); }
 
 }  // namespace cxfun

@@ -118,6 +118,12 @@ TEST(RealFunctionsTest, SpecialValues) {
       {true, 0, nan_payload, 0x7ffc000000000123, "ln NaN: the NaN quieted, payload kept"},
       {true, 0, 0x1p-1074, 0xc0874385446d71c3, "ln of the smallest subnormal"},
       {true, 0, 0x1.fffffffffffffp+1023, 0x40862e42fefa39ef, "ln of the largest double"},
+      // Each side of where the kernel's exponent leaves [-1021, 1023].
+      {true, 0, 0x1p-1022, 0xc086232bdd7abcd2, "ln of the smallest normal"},
+      {true, 0, 0x1.69p-1022, 0xc086206bf76ca7e0, "ln below the lowest halved significand"},
+      {true, 0, 0x1.8p-1022, 0xc0861fed78fd24df, "ln of the lowest halved significand"},
+      {true, 0, 0x1.6p+1023, 0x40862b439fb2beed, "ln of the highest unhalved significand"},
+      {true, 0, 0x1.8p+1023, 0x40862bf5d2b81354, "ln above the highest unhalved significand"},
       {true, 0, 2.0, 0x3fe62e42fefa39ef, "ln 2"},
       {false, 0.0, 0.0, 0x0000000000000000, "atan2(+0, +0) = +0"},
       {false, -0.0, 0.0, 0x8000000000000000, "atan2(-0, +0) = -0"},
@@ -225,7 +231,9 @@ double any_positive(std::uint64_t& state) {
 // Wherever the fast path decides, it gives the accurate path's bits; both
 // give MPFR's. The rounding tool checks millions of arguments the same way.
 // On a CPU with the fused multiply-add, the fast path's version for it and
-// the baseline version decide alike and give the same bits.
+// the baseline version give the same bits wherever both decide (their small
+// terms may round differently, so one may leave an argument to the
+// accurate path that the other decides).
 TEST(RealFunctionsTest, FastPathMatchesAccuratePath) {
   std::uint64_t state = 20261212;
   int decided = 0;
@@ -235,14 +243,12 @@ TEST(RealFunctionsTest, FastPathMatchesAccuratePath) {
     double fast, plain;
     const double accurate = real::log_accurate(x, 0);
     ASSERT_EQ(real::to_bits(accurate), real::to_bits(mpfr_rounded(true, 0, x, 64))) << "ln " << x;
-    const bool fast_decides = real::log_fast(x, 0, fast);
-    // The version for a fused multiply-add found at run time (where there is
-    // one) decides exactly as the version compiled for the baseline.
-    ASSERT_EQ(real::log_fast_without_run_time_fma(x, 0, plain), fast_decides) << "ln " << x;
-    if (fast_decides) {
+    if (real::log_fast(x, 0, fast)) {
       ++decided;
       ASSERT_EQ(real::to_bits(fast), real::to_bits(accurate)) << "ln " << x;
-      ASSERT_EQ(real::to_bits(plain), real::to_bits(fast)) << "ln " << x;
+    }
+    if (real::log_fast_without_run_time_fma(x, 0, plain)) {
+      ASSERT_EQ(real::to_bits(plain), real::to_bits(accurate)) << "ln " << x;
     }
   }
   for (int i = 0; i < 3000; ++i) {
@@ -260,13 +266,12 @@ TEST(RealFunctionsTest, FastPathMatchesAccuratePath) {
     const double accurate = real::atan2_accurate(y, x);
     ASSERT_EQ(real::to_bits(accurate), real::to_bits(mpfr_rounded(false, y, x, 64)))
         << "atan2 " << y << " " << x;
-    const bool fast_decides = real::atan2_fast(y, x, fast);
-    ASSERT_EQ(real::atan2_fast_without_run_time_fma(y, x, plain), fast_decides)
-        << "atan2 " << y << " " << x;
-    if (fast_decides) {
+    if (real::atan2_fast(y, x, fast)) {
       ++decided;
       ASSERT_EQ(real::to_bits(fast), real::to_bits(accurate)) << "atan2 " << y << " " << x;
-      ASSERT_EQ(real::to_bits(plain), real::to_bits(fast)) << "atan2 " << y << " " << x;
+    }
+    if (real::atan2_fast_without_run_time_fma(y, x, plain)) {
+      ASSERT_EQ(real::to_bits(plain), real::to_bits(accurate)) << "atan2 " << y << " " << x;
     }
   }
   // The fast path must decide nearly everything, or it is no fast path.
