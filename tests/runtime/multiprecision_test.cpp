@@ -1,7 +1,7 @@
 // The multiprecision path of the real logarithm and arctangent against MPFR:
 // the exact value rounded to 64 bits and then to double (or to 64 bits
 // alone, split into hi + lo), from the default first precision and from one
-// word, which must double its precision at least twice before it decides.
+// word, which must double its precision at least once before it decides.
 #include "runtime/multiprecision.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "runtime/double_double.h"
 #include "runtime/power_of_two.h"
@@ -44,8 +45,8 @@ double any_positive(std::uint64_t& state) {
 // v 2^k.
 double scaled(double v, int k) { return times_power_of_two(v, k); }
 
-// MPFR's ln(x 2^extra) rounded to 64 bits (then to double in `twice`).
-void mpfr_log_64(double x, int extra, mpfr_t r) {
+// MPFR's ln(x 2^extra) rounded to r's precision.
+void mpfr_log_scaled(double x, int extra, mpfr_t r) {
   mpfr_t v;
   mpfr_init2(v, 53);
   mpfr_set_d(v, x, MPFR_RNDN);
@@ -54,10 +55,12 @@ void mpfr_log_64(double x, int extra, mpfr_t r) {
   mpfr_clear(v);
 }
 
+// MPFR's ln(x 2^extra) and atan2(y, x) rounded to 64 bits and then to
+// double.
 double mpfr_log_twice(double x, int extra) {
   mpfr_t r;
   mpfr_init2(r, 64);
-  mpfr_log_64(x, extra, r);
+  mpfr_log_scaled(x, extra, r);
   const double d = mpfr_get_d(r, MPFR_RNDN);
   mpfr_clear(r);
   return d;
@@ -122,7 +125,7 @@ TEST(MultiprecisionTest, LogMatchesMpfr) {
   };
   std::uint64_t state = 20261213;
   for (const LogFamily& family : families) {
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 400; ++i) {
       double x;
       int extra;
       family.draw(state, x, extra);
@@ -142,12 +145,12 @@ TEST(MultiprecisionTest, LogTo64BitsMatchesMpfr) {
   mpfr_t want, rest;
   mpfr_init2(want, 64);
   mpfr_init2(rest, 64);
-  for (int i = 0; i < 600; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     double x =
         i % 3 ? real::from_bits(next_random(state) % 0x7fe0000000000000ULL + 0x0010000000000000ULL)
               : 1.0 + (random_significand(state) - 1.5) * scaled(1.0, -(i % 60));
     if (x == 1.0) x = 0x1.0000000000001p+0;
-    mpfr_log_64(x, 0, want);
+    mpfr_log_scaled(x, 0, want);
     const double hi = mpfr_get_d(want, MPFR_RNDZ);  // the upper 53 bits
     mpfr_sub_d(rest, want, hi, MPFR_RNDN);          // exact: the lower 11
     const double lo = std::copysign(mpfr_get_d(rest, MPFR_RNDN), hi);
@@ -218,7 +221,7 @@ TEST(MultiprecisionTest, Atan2MatchesMpfr) {
   };
   std::uint64_t state = 20261215;
   for (const Atan2Family& family : families) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 300; ++i) {
       double y, x;
       family.draw(state, y, x);
       if (i % 2) std::swap(y, x);

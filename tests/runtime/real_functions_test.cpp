@@ -44,7 +44,7 @@ struct Row {
 double ours(const Row& row) { return row.log ? real_log(row.x) : real_atan2(row.y, row.x); }
 
 // The multiprecision path's value, from its default first precision and
-// from one 32-bit word (which must double it several times).
+// from one 32-bit word (which must double it before it decides).
 void expect_multiprecision(const Row& row) {
   for (const int start_bits : {real::kMultiprecisionStartBits, 32}) {
     const double v = row.log ? real::log_multiprecision(row.x, 0, start_bits)
