@@ -20,7 +20,7 @@ double log_multiprecision(double x, int extra, int start_bits = kMultiprecisionS
 
 // ln x rounded once to a 64-bit significand, held exactly as hi + lo (hi its
 // upper 53 bits, lo the lower 11, lo carrying hi's sign where it is zero),
-// for positive normal x other than 1.
+// for positive finite x other than 1.
 void log_64_multiprecision(double x, double& hi, double& lo,
                            int start_bits = kMultiprecisionStartBits);
 

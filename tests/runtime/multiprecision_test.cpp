@@ -139,16 +139,18 @@ TEST(MultiprecisionTest, LogMatchesMpfr) {
 }
 
 // ln x rounded once to 64 bits, hi the upper 53 bits and lo the lower 11
-// (lo = 0 with hi's sign), from both first precisions.
+// (lo = 0 with hi's sign), from both first precisions, subnormal x
+// included.
 TEST(MultiprecisionTest, LogTo64BitsMatchesMpfr) {
   std::uint64_t state = 20261214;
   mpfr_t want, rest;
   mpfr_init2(want, 64);
   mpfr_init2(rest, 64);
   for (int i = 0; i < 1200; ++i) {
-    double x =
-        i % 3 ? real::from_bits(next_random(state) % 0x7fe0000000000000ULL + 0x0010000000000000ULL)
-              : 1.0 + (random_significand(state) - 1.5) * scaled(1.0, -(i % 60));
+    // Any positive double, a subnormal, or near 1.
+    double x = i % 3 == 0   ? any_positive(state)
+               : i % 3 == 1 ? real::from_bits((next_random(state) >> (12 + i % 52)) | 1)
+                            : 1.0 + (random_significand(state) - 1.5) * scaled(1.0, -(i % 60));
     if (x == 1.0) x = 0x1.0000000000001p+0;
     mpfr_log_scaled(x, 0, want);
     const double hi = mpfr_get_d(want, MPFR_RNDZ);  // the upper 53 bits
