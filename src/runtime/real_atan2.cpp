@@ -49,13 +49,13 @@
 // bound, taken as 2^-128 (round_twice.h), and the rounding of the triple to
 // a pair (2^-106) decide the double rounding of every argument whose angle
 // lies further than that from a decision point (2^-65 relative apart from
-// the nearest doubles' midpoints). The rest go on to the multiprecision
-// path (multiprecision.cpp), which decides every argument: about one in
-// 2^52 of those that reach this path, and so the about
-// 2^114 2^-86 = 2^28 arguments that the usual estimate puts within 2^-140
-// of a decision point (were the angles of the 2^114 distinct quotients y / x
-// with a ratio of at least 2^-600 spread at random against the decision
-// points, two per double).
+// the nearest doubles' midpoints). The rest, about one in 2^52 of the
+// arguments that reach this path, go on to the multiprecision path
+// (multiprecision.cpp), which decides every argument. Among them are all
+// the arguments whose angle lies within 2^-140 of a decision point: were
+// the angles of the 2^114 distinct quotients y / x with a ratio of at least
+// 2^-600 spread at random against the decision points (two per double),
+// about 2^114 2^-86 = 2^28 would.
 #include "runtime/real_atan2.h"
 
 #include <cfloat>
