@@ -45,17 +45,17 @@
 // Accurate path, relative error about 2^-140: triple-double arithmetic
 // (double_double.h) throughout: t to 2^-159, u by a triple division (about
 // 2^-150), atan u as the series to u^23 (truncation u^25 / 25 < 2^-175 u)
-// by Horner's rule in u^2, and three-part constants atan(j/64) and pi. The
-// decision points of the double rounding are 2^-65 relative apart from the
-// nearest doubles' midpoints; an argument whose angle lies within 2^-140 of
-// one would be decided wrongly by this path. None is known, but unlike the
-// logarithm's, the usual estimate does not rule them out: there are about
-// 2^114 distinct quotients y / x with a ratio of at least 2^-600, and were
-// their angles spread at random against the decision points (two per
-// double, about 2^-53 apart in relative terms), about 2^114 2^-86 = 2^28 of
-// them would lie within 2^-140. Deciding those with confidence would take a
-// further path of about 2^-190. The rounding tool searches for the closest
-// arguments and checks every argument that reaches this path against MPFR.
+// by Horner's rule in u^2, and three-part constants atan(j/64) and pi. Its
+// bound, taken as 2^-128 (round_twice.h), and the rounding of the triple to
+// a pair (2^-106) decide the double rounding of every argument whose angle
+// lies further than that from a decision point (2^-65 relative apart from
+// the nearest doubles' midpoints). The rest, about one in 2^52 of the
+// arguments that reach this path, go on to the multiprecision path
+// (multiprecision.cpp), which decides every argument. Among them are all
+// the arguments whose angle lies within 2^-140 of a decision point: were
+// the angles of the 2^114 distinct quotients y / x with a ratio of at least
+// 2^-600 spread at random against the decision points (two per double),
+// about 2^114 2^-86 = 2^28 would.
 #include "runtime/real_atan2.h"
 
 #include <cfloat>
@@ -65,6 +65,7 @@
 #include "runtime/double_double.h"
 #include "runtime/fma_dispatch.h"
 #include "runtime/larger_smaller.h"
+#include "runtime/multiprecision.h"
 #include "runtime/real_tables.h"
 #include "runtime/round_twice.h"
 
@@ -285,9 +286,10 @@ double atan2_accurate(double y, double x) {
     v = g.swapped != g.x_negative ? add(k_pi, neg(v)) : add(k_pi, v);
   }
   if (std::signbit(y)) v = neg(v);
-  double a, b;
-  two_sum(v.h, v.m, a, b);
-  return round_twice_exact(a, b, v.l, 0);
+  double hi, lo, err, result;
+  triple_pair(v, hi, lo, err);
+  if (round_twice_fast(hi, lo, err, result)) return result;
+  return atan2_multiprecision(y, x);
 }
 
 }  // namespace real

@@ -47,16 +47,14 @@
 // of at least 2^-9 where it is not 0), and ln(1 + z) as the
 // series in z to z^20 (truncation z^21 / 21 < 2^-168 |z|) by Horner's rule
 // with three-part coefficients, each step's error about 2^-150 of its size.
-// The decision points of the double rounding are 2^-65 relative apart from
-// the nearest doubles' midpoints; an argument whose logarithm lies within
-// 2^-140 of one would be decided wrongly by this path. None is known, and
-// none is expected: ln x of a double x != 1 is transcendental, so it is never
-// on a decision point, and were the 2^63 positive doubles' logarithms spread
-// at random against the decision points (two per double, about 2^-53 apart
-// in relative terms), the expected number within 2^-140 would be about
-// 2^63 2^-86 = 2^-23. That is an estimate, not a proof: the rounding tool
-// searches for the closest arguments and checks every argument that reaches
-// this path against MPFR.
+// Its bound, taken as 2^-128 (round_twice.h), and the rounding of the
+// triple to a pair (2^-106) decide the double rounding of every argument
+// whose logarithm lies further than that from a decision point (the
+// decision points are 2^-65 relative apart from the nearest doubles'
+// midpoints), and the rounding to 64 bits for real_log_64 likewise. The
+// rest, about one in 2^52 of the arguments that reach this path, go on to
+// the multiprecision path (multiprecision.cpp), which decides every
+// argument.
 #include "runtime/real_log.h"
 
 #include <cmath>
@@ -64,6 +62,7 @@
 
 #include "runtime/double_double.h"
 #include "runtime/fma_dispatch.h"
+#include "runtime/multiprecision.h"
 #include "runtime/real_tables.h"
 #include "runtime/round_twice.h"
 
@@ -284,10 +283,10 @@ void log_double_double(double x, double& hi, double& lo) {
 }
 
 double log_accurate(double x, int extra) {
-  const Triple v = log_triple(x, extra);
-  double a, b;
-  two_sum(v.h, v.m, a, b);
-  return round_twice_exact(a, b, v.l, 0);
+  double hi, lo, err, result;
+  triple_pair(log_triple(x, extra), hi, lo, err);
+  if (round_twice_fast(hi, lo, err, result)) return result;
+  return log_multiprecision(x, extra);
 }
 
 }  // namespace real
@@ -310,10 +309,13 @@ RealLog64 real_log_64(double x) {
   if (real::round_to_64_bits_if_clear(hi, lo, 0x1p-97 * std::fabs(hi), r.hi, r.lo)) [[likely]] {
     return r;
   }
-  const real::Triple v = real::log_triple(x, 0);
-  double a, b;
-  real::two_sum(v.h, v.m, a, b);
-  real::round_to_64_bits(a, b, v.l, r.hi, r.lo);
+  // The triple-double value where its bound decides (with the margin that
+  // round_to_64_bits_if_clear leaves to its own rounding), the
+  // multiprecision path elsewhere.
+  double h, l, err;
+  real::triple_pair(real::log_triple(x, 0), h, l, err);
+  if (real::round_to_64_bits_if_clear(h, l, err + 0x1p-106 * std::fabs(h), r.hi, r.lo)) return r;
+  real::log_64_multiprecision(x, r.hi, r.lo);
   return r;
 }
 

@@ -45,6 +45,29 @@ inline bool round_twice_fast(double hi, double lo, double err, double& out) {
   return false;
 }
 
+// The error bound, relative to the value, that the triple-double paths of
+// the real functions are held to. Their error analyses (the comments at the
+// top of real_log.cpp and real_atan2.cpp) give about 2^-139 to 2^-140; the
+// bound leaves a factor of 2^11 for what those estimates round off. A wider
+// bound only sends more arguments on to the multiprecision path.
+inline constexpr double kTripleError = 0x1p-128;
+
+// A triple-double value h + m + l as a pair hi + lo with hi = hi + lo
+// rounded, as round_twice_fast and round_to_64_bits_if_clear take it, and
+// a bound err on the distance of hi + lo from the value v that the triple
+// approximates to within kTripleError |v|: twice that (|v| and the bound's
+// own roundings are within a hair of |hi|) plus the rounding of m's error
+// and l, at most 2^-53 of their sum, which is at most 2^-106 |hi| and
+// dominates. A value within err of one of the double rounding's decision
+// points (two to an ulp) is found about once in 2^52.
+inline void triple_pair(const Triple& v, double& hi, double& lo, double& err) {
+  double a, b;
+  two_sum(v.h, v.m, a, b);
+  const double rest = b + v.l;
+  fast_two_sum(a, rest, hi, lo);
+  err = 2.0 * kTripleError * std::fabs(hi) + 0x1p-53 * std::fabs(rest);
+}
+
 // A fast path's value c + rest, unnormalised (|rest| well below |c|).
 struct Unrounded {
   double c;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/double_double.h"
+#include "runtime/multiprecision.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
 
@@ -42,6 +43,17 @@ struct Row {
 
 double ours(const Row& row) { return row.log ? real_log(row.x) : real_atan2(row.y, row.x); }
 
+// The multiprecision path's value, from its default first precision and
+// from one 32-bit word (which must double it before it decides).
+void expect_multiprecision(const Row& row) {
+  for (const int start_bits : {real::kMultiprecisionStartBits, 32}) {
+    const double v = row.log ? real::log_multiprecision(row.x, 0, start_bits)
+                             : real::atan2_multiprecision(row.y, row.x, start_bits);
+    EXPECT_EQ(real::to_bits(v), row.expected)
+        << row.why << " (multiprecision path from " << start_bits << " bits)";
+  }
+}
+
 // Arguments whose exact value lies within half a 64-bit ulp of a midpoint
 // of two doubles, on the side away from the even one: the first rounding
 // lands on the midpoint and the second goes to the even double, one ulp
@@ -70,12 +82,13 @@ TEST(RealFunctionsTest, DoubleRoundingGoesToTheEvenNeighbour) {
         << row.why << ": the row's expected value is not MPFR's";
     ASSERT_NE(once, twice) << row.why << ": this row no longer tells the roundings apart";
     EXPECT_EQ(real::to_bits(ours(row)), row.expected) << row.why;
+    expect_multiprecision(row);
   }
 }
 
 // The arguments of the rounding tool's runs whose exact values lie closest
 // to a point where the double rounding changes (distance in ulps of the
-// result). Both paths must decide them as MPFR does.
+// result). Every path must decide them as MPFR does.
 TEST(RealFunctionsTest, HardestCasesFound) {
   // clang-format off
   const Row rows[] = {
@@ -100,7 +113,52 @@ TEST(RealFunctionsTest, HardestCasesFound) {
     const double accurate =
         row.log ? real::log_accurate(row.x, 0) : real::atan2_accurate(row.y, row.x);
     EXPECT_EQ(real::to_bits(accurate), row.expected) << row.why << " (accurate path)";
+    expect_multiprecision(row);
   }
+}
+
+// Arguments whose angle lies within 2^-110 of a point where the double
+// rounding changes, nearer than the triple-double path's pair can tell
+// (its rounding alone is 2^-106): the accurate path hands them on to the
+// multiprecision path, which must decide them as MPFR does. Found by
+// choosing a quotient t = a / b whose arctangent puts pi/2 -+ atan t or
+// pi - atan t there.
+TEST(RealFunctionsTest, ClosestAnglesReachTheMultiprecisionPath) {
+  // clang-format off
+  const Row rows[] = {
+      {false, 0x1.957a956278c51p-49, -0x1.ad964a8b7209cp+0, 0x400921fb54442d15, "pi - atan t"},
+      {false, -0x1.957a956278c51p-49, -0x1.ad964a8b7209cp+0, 0xc00921fb54442d15, "-(pi - atan t)"},
+      {false, 0x1.3aceddc1677e3p+0, -0x1.40d42762c5f3ap-46, 0x3ff921fb54442d5a, "pi/2 + atan t"},
+      {false, -0x1.3aceddc1677e3p+0, -0x1.40d42762c5f3ap-46, 0xbff921fb54442d5a, "-(pi/2 + atan t)"},
+      {false, 0x1.be9d88f32e542p+0, 0x1.48b2108a1d190p-48, 0x3ff921fb54442d0c, "pi/2 - atan t"},
+      {false, -0x1.be9d88f32e542p+0, 0x1.48b2108a1d190p-48, 0xbff921fb54442d0c, "-(pi/2 - atan t)"},
+  };
+  // clang-format on
+  mpfr_t v, end, y, x;
+  mpfr_inits2(256, v, end, static_cast<mpfr_ptr>(nullptr));
+  mpfr_inits2(53, y, x, static_cast<mpfr_ptr>(nullptr));
+  for (const Row& row : rows) {
+    ASSERT_EQ(real::to_bits(mpfr_rounded(false, row.y, row.x, 64)), row.expected) << row.why;
+    // The angle times 1 -+ 2^-106 rounds twice to two different doubles.
+    mpfr_set_d(y, row.y, MPFR_RNDN);
+    mpfr_set_d(x, row.x, MPFR_RNDN);
+    mpfr_atan2(v, y, x, MPFR_RNDN);
+    double ends[2];
+    for (int i = 0; i < 2; ++i) {
+      mpfr_mul_2si(end, v, -106, MPFR_RNDN);
+      if (i == 0) mpfr_neg(end, end, MPFR_RNDN);
+      mpfr_add(end, v, end, MPFR_RNDN);
+      mpfr_prec_round(end, 64, MPFR_RNDN);
+      ends[i] = mpfr_get_d(end, MPFR_RNDN);
+      mpfr_set_prec(end, 256);
+    }
+    ASSERT_NE(ends[0], ends[1]) << row.why << ": this row no longer lies that close";
+    EXPECT_EQ(real::to_bits(ours(row)), row.expected) << row.why;
+    EXPECT_EQ(real::to_bits(real::atan2_accurate(row.y, row.x)), row.expected)
+        << row.why << " (accurate path)";
+    expect_multiprecision(row);
+  }
+  mpfr_clears(v, end, y, x, static_cast<mpfr_ptr>(nullptr));
 }
 
 // Zeros, infinities, NaN and the extremes of the range.

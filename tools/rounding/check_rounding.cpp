@@ -11,15 +11,13 @@
 // fixed-seed generator from several families (below). For each primitive it
 // prints the number of arguments, the differences (the first
 // ones in full), how many reached the accurate path (each of them is
-// checked like the rest, and the accurate path is also checked on its own on
-// every 16th argument), the largest relative error of the fast path's
-// unrounded value seen (against its stated bound), and the arguments whose
-// exact values lie closest to a point where the double rounding changes, in
-// ulps of the result (the hardest cases). For the logarithm it also checks
-// real_log_64, ln x rounded once to 64 bits (the divisor of a logarithm to a
-// base), against MPFR's 64-bit logarithm on every argument, and the
-// quotients of ln x and of x by such a divisor, rounded once, against MPFR.
-// Exit status 1 when any result differs.
+// checked like the rest, and the accurate path and the multiprecision path
+// are also checked on their own on every 16th argument), the largest relative error of the fast
+// path's unrounded value seen (against its stated bound), and the arguments whose exact values lie
+// closest to a point where the double rounding changes, in ulps of the result (the hardest cases).
+// For the logarithm it also checks real_log_64, ln x rounded once to 64 bits (the divisor of a
+// logarithm to a base), against MPFR's 64-bit logarithm on every argument, and the quotients of ln
+// x and of x by such a divisor, rounded once, against MPFR. Exit status 1 when any result differs.
 #include <mpfr.h>
 
 #include <algorithm>
@@ -33,6 +31,7 @@
 
 #include "complex/direct.h"
 #include "runtime/double_double.h"
+#include "runtime/multiprecision.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
 #include "samples.h"
@@ -139,7 +138,7 @@ struct Tally {
               [](const Hard& a, const Hard& b) { return a.distance < b.distance; });
     std::printf(
         "%s: %ld arguments, %ld differences; %ld reached the accurate path; accurate "
-        "path alone on %ld; largest fast-path error 2^%.2f (bound 2^%.0f)\n",
+        "and multiprecision paths alone on %ld; largest fast-path error 2^%.2f (bound 2^%.0f)\n",
         name, checked, differences, accurate, accurate_alone, std::log2(worst_fast_error),
         std::log2(bound));
     if (checked_64 > 0) {
@@ -183,6 +182,16 @@ void check_log(double x, const char* family, Reference& ref, Tally& tally, bool 
     ++tally.accurate_alone;
     const double acc = cxfun::real::log_accurate(x, 0);
     if (!same(acc, want)) tally.report_difference("accurate path", 0.0, x, acc, want);
+    const double multi = cxfun::real::log_multiprecision(x, 0);
+    if (!same(multi, want)) tally.report_difference("multiprecision path", 0.0, x, multi, want);
+    double hi64, lo64;
+    cxfun::real::log_64_multiprecision(x, hi64, lo64);
+    mpfr_set_d(ref.t, hi64, MPFR_RNDN);
+    mpfr_add_d(ref.t, ref.t, lo64, MPFR_RNDN);
+    if (!mpfr_equal_p(ref.t, ref.at64)) {
+      tally.report_difference("64-bit multiprecision path", 0.0, x, hi64,
+                              mpfr_get_d(ref.at64, MPFR_RNDN));
+    }
   }
   double hi, lo;
   cxfun::real::log_fast_pair(x, 0, hi, lo);
@@ -249,6 +258,8 @@ void check_atan2(double y, double x, const char* family, Reference& ref, Tally& 
     ++tally.accurate_alone;
     const double acc = cxfun::real::atan2_accurate(y, x);
     if (!same(acc, want)) tally.report_difference("accurate path", y, x, acc, want);
+    const double multi = cxfun::real::atan2_multiprecision(y, x);
+    if (!same(multi, want)) tally.report_difference("multiprecision path", y, x, multi, want);
   }
   double hi, lo;
   cxfun::real::atan2_fast_pair(y, x, hi, lo);
