@@ -16,13 +16,19 @@
 // |V - exact|, counted in units below. If V - E and V + E round to the same
 // result, so does the exact value, since the rounding (to 64 bits and then
 // to double, or to 64 bits alone) is monotone. Otherwise n is doubled and
-// everything is formed again, without a limit: the loop ends because E
-// shrinks with u (it grows only linearly in the number of bits) and the
-// exact value is never a point where the rounding changes. Those points are
-// rational; the values are ln r for a rational r != 1, atan t for a
-// rational t != 0, and pi f -+ atan t for f = 1/4, 1/2, 1, and each is
-// transcendental: were one an algebraic number a != 0, e^a (or e^(2ia)) would
-// be algebraic too, which the Lindemann-Weierstrass theorem excludes.
+// everything is formed again, up to 128 limbs (4096 bits). E shrinks with u
+// (it grows only linearly in the number of bits), and the exact value is
+// never a point where the rounding changes: those points are rational; the
+// values are ln r for a rational r != 1, atan t for a rational t != 0, and
+// pi f -+ atan t for f = 1/4, 1/2, 1, and each is transcendental (were one an
+// algebraic number a != 0, e^a or e^(2ia) would be algebraic too, which the
+// Lindemann-Weierstrass theorem excludes). So a high enough precision
+// decides every argument. At 4096 bits, where E is below 2^-4000 of the
+// value, V itself is rounded: that would be wrong only for an argument
+// whose value lies within 2^-4000 of a decision point, of which none is to
+// be expected among the 2^117 arguments (the decision points are about
+// 2^-65 of the value apart). The numbers stay on the stack: the library
+// allocates no memory.
 //
 // Error bounds, in units u of the number they belong to.
 //
@@ -73,9 +79,11 @@
 // last three at least pi/4), with the sign of y.
 #include "runtime/multiprecision.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "runtime/double_double.h"
 #include "runtime/power_of_two.h"
@@ -85,14 +93,38 @@ namespace {
 
 using Limb = std::uint32_t;
 
+// The largest working precision, 4096 bits. The numbers live on the stack
+// (the library allocates no memory), a few kilobytes at this size.
+constexpr int kMaxFractionLimbs = kMultiprecisionMaxBits / 32;
+
+// Up to Capacity limbs in place, with the part of a std::vector's interface
+// the arithmetic uses.
+template <std::size_t Capacity>
+class LimbBuffer {
+ public:
+  LimbBuffer() = default;
+  LimbBuffer(std::size_t size, Limb fill) : size_(size) {
+    std::fill(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(size), fill);
+  }
+  std::size_t size() const { return size_; }
+  Limb& operator[](std::size_t i) { return data_[i]; }
+  Limb operator[](std::size_t i) const { return data_[i]; }
+  const Limb* begin() const { return data_.data(); }
+  const Limb* end() const { return data_.data() + size_; }
+
+ private:
+  std::array<Limb, Capacity> data_;
+  std::size_t size_ = 0;
+};
+
 // limbs[0..n-1] are the fraction, least significant first, and limbs[n] the
 // integer part: the value is the sum of limbs[i] 2^(32 (i - n)).
 struct Fixed {
-  std::vector<Limb> limbs;
+  LimbBuffer<kMaxFractionLimbs + 1> limbs;
   int fraction_limbs() const { return static_cast<int>(limbs.size()) - 1; }
 };
 
-Fixed zero(int n) { return Fixed{std::vector<Limb>(static_cast<std::size_t>(n) + 1, 0)}; }
+Fixed zero(int n) { return Fixed{{static_cast<std::size_t>(n) + 1, 0}}; }
 
 Fixed integer(Limb k, int n) {
   Fixed f = zero(n);
@@ -108,7 +140,8 @@ bool is_zero(const Fixed& a) {
 }
 
 // The 32 bits of v from bit position `pos` up (bits beyond either end are 0).
-Limb limb_at(const std::vector<Limb>& v, long pos) {
+template <class Buffer>
+Limb limb_at(const Buffer& v, long pos) {
   const long size = static_cast<long>(v.size());
   const long index = pos >= 0 ? pos / 32 : -((31 - pos) / 32);
   const int offset = static_cast<int>(pos - 32 * index);
@@ -120,7 +153,8 @@ Limb limb_at(const std::vector<Limb>& v, long pos) {
 }
 
 // The n + 1 limbs of v from bit position `pos` up: v 2^-pos truncated.
-Fixed extract(const std::vector<Limb>& v, long pos, int n) {
+template <class Buffer>
+Fixed extract(const Buffer& v, long pos, int n) {
   Fixed r = zero(n);
   for (int i = 0; i <= n; ++i) r.limbs[static_cast<std::size_t>(i)] = limb_at(v, pos + 32L * i);
   return r;
@@ -204,7 +238,7 @@ Fixed divided(const Fixed& a, Limb k) {
 // product fits: (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1.
 Fixed product(const Fixed& a, const Fixed& b, long shift = 0) {
   const std::size_t size = a.limbs.size();
-  std::vector<Limb> full(2 * size, 0);
+  LimbBuffer<2 * (kMaxFractionLimbs + 1)> full(2 * size, 0);
   for (std::size_t i = 0; i < size; ++i) {
     std::uint64_t carry = 0;
     for (std::size_t j = 0; j < size; ++j) {
@@ -495,16 +529,32 @@ bool interval(const Bounded& b, Fixed& low, Fixed& high) {
   return true;
 }
 
-int first_limbs(int start_bits) { return start_bits <= 32 ? 1 : (start_bits + 31) / 32; }
+int first_limbs(int start_bits) {
+  return std::min(start_bits <= 32 ? 1 : (start_bits + 31) / 32, kMaxFractionLimbs);
+}
+
+int next_limbs(int n) { return std::min(2 * n, kMaxFractionLimbs); }
+
+// The ends of the value's interval at the working precision n, or at the
+// largest precision the value itself at both ends.
+bool ends(const Bounded& b, int n, Fixed& low, Fixed& high) {
+  if (n == kMaxFractionLimbs) {
+    low = b.v;
+    high = b.v;
+    return true;
+  }
+  return interval(b, low, high);
+}
 
 // The value rounded twice, from `evaluate` at n limbs for n = the first,
 // twice that, and so on, until the rounding of the interval is decided.
 template <typename Evaluate>
 double round_twice_decided(int start_bits, Evaluate evaluate) {
-  for (int n = first_limbs(start_bits);; n *= 2) {
+  for (int n = first_limbs(start_bits);; n = next_limbs(n)) {
     const Bounded b = evaluate(n);
-    Fixed low, high;
-    if (!interval(b, low, high)) continue;
+    Fixed low = b.v;
+    Fixed high = b.v;
+    if (!ends(b, n, low, high)) continue;
     const double below = to_double(round_to_64(low, b.scale), b.negative);
     const double above = to_double(round_to_64(high, b.scale), b.negative);
     if (below == above) return below;
@@ -522,10 +572,11 @@ double atan2_multiprecision(double y, double x, int start_bits) {
 }
 
 void log_64_multiprecision(double x, double& hi, double& lo, int start_bits) {
-  for (int n = first_limbs(start_bits);; n *= 2) {
+  for (int n = first_limbs(start_bits);; n = next_limbs(n)) {
     const Bounded b = log_bounded(x, 0, n);
-    Fixed low, high;
-    if (!interval(b, low, high)) continue;
+    Fixed low = b.v;
+    Fixed high = b.v;
+    if (!ends(b, n, low, high)) continue;
     const Rounded64 below = round_to_64(low, b.scale);
     const Rounded64 above = round_to_64(high, b.scale);
     if (below.big != above.big || below.e != above.e) continue;

@@ -13,6 +13,10 @@ namespace cxfun::real {
 // a small one to run the doubling.
 inline constexpr int kMultiprecisionStartBits = 256;
 
+// The largest working precision, in bits: at it the value itself is rounded
+// (its error is below 2^-4000 of it).
+inline constexpr int kMultiprecisionMaxBits = 4096;
+
 // ln(x 2^extra) rounded to a 64-bit significand and then to double (to
 // nearest, ties to even, both times), for positive finite x (subnormals
 // included) and |extra| < 2^12 with x 2^extra other than 1.

@@ -238,5 +238,23 @@ TEST(MultiprecisionTest, Atan2MatchesMpfr) {
   }
 }
 
+// At the largest precision the value itself is rounded, without the
+// interval: it must still be MPFR's, on arguments whose values lie close to
+// a decision point.
+TEST(MultiprecisionTest, LargestPrecisionRoundsTheValue) {
+  for (const double x : {0x1.ffffffffffffep-1, 0x1.00001ea76efadp+0, 0x1.c7371cc490cf1p+525}) {
+    EXPECT_EQ(real::to_bits(real::log_multiprecision(x, 0, real::kMultiprecisionMaxBits)),
+              real::to_bits(mpfr_log_twice(x, 0)))
+        << "x=" << std::hexfloat << x;
+  }
+  const double angles[][2] = {{-0x1.b7eed59e4d205p-457, -0x1.ada7ee0cab10bp-431},
+                              {0x1.3e8169bfc4b98p-370, 0x1.734e47e1d5b6fp-364}};
+  for (const auto& a : angles) {
+    EXPECT_EQ(real::to_bits(real::atan2_multiprecision(a[0], a[1], real::kMultiprecisionMaxBits)),
+              real::to_bits(mpfr_atan2_twice(a[0], a[1])))
+        << "y=" << std::hexfloat << a[0] << " x=" << a[1];
+  }
+}
+
 }  // namespace
 }  // namespace cxfun
