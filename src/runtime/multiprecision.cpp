@@ -290,14 +290,19 @@ struct Approx {
   std::uint64_t err;
 };
 
-// atanh(1/a), or atan(1/a) when `alternating`, for a in [3, 2^16).
-Approx reciprocal_series(Limb a, bool alternating, int n) {
-  Fixed power = divided(integer(1, n), a);
-  Fixed plus = power;
-  Fixed minus = zero(n);
-  std::uint64_t terms = 1;
+// The sum over k >= 0 of (-+1)^k p_k / (2k + 1), the signs alternating
+// when `alternating`: p_0 = first (taken as it is), and each further power
+// p_k = next(p_(k-1)) until one truncates to 0. The positive and negative
+// terms are summed apart and subtracted once, exactly. Writes the number of
+// terms after the first to `later`.
+template <class Next>
+Fixed odd_series(const Fixed& first, bool alternating, Next next, std::uint64_t& later) {
+  Fixed power = first;
+  Fixed plus = first;
+  Fixed minus = zero(first.fraction_limbs());
+  later = 0;
   for (Limb k = 1;; ++k) {
-    power = divided(power, a * a);
+    power = next(power);
     if (is_zero(power)) break;
     const Fixed term = divided(power, 2 * k + 1);
     if (alternating && k % 2 == 1) {
@@ -305,31 +310,28 @@ Approx reciprocal_series(Limb a, bool alternating, int n) {
     } else {
       plus = sum(plus, term);
     }
-    ++terms;
+    ++later;
   }
-  return {difference(plus, minus), 2 * terms + 3};
+  return difference(plus, minus);
+}
+
+// atanh(1/a), or atan(1/a) when `alternating`, for a in [3, 2^16).
+Approx reciprocal_series(Limb a, bool alternating, int n) {
+  std::uint64_t later;
+  const Fixed v = odd_series(
+      divided(integer(1, n), a), alternating, [a](const Fixed& p) { return divided(p, a * a); },
+      later);
+  return {v, 2 * (later + 1) + 3};
 }
 
 // The sum over k of q^k / (2k + 1), or of (-q)^k / (2k + 1) when
 // `alternating`, for q = (m 2^exponent)^2 <= 1/4 with exponent <= -1.
 Approx argument_series(const Fixed& m, int exponent, bool alternating, int n) {
   const Fixed q = product(m, m, -2L * exponent);
-  Fixed power = integer(1, n);
-  Fixed plus = power;
-  Fixed minus = zero(n);
-  std::uint64_t terms = 0;
-  for (Limb k = 1;; ++k) {
-    power = product(power, q);
-    if (is_zero(power)) break;
-    const Fixed term = divided(power, 2 * k + 1);
-    if (alternating && k % 2 == 1) {
-      minus = sum(minus, term);
-    } else {
-      plus = sum(plus, term);
-    }
-    ++terms;
-  }
-  return {difference(plus, minus), 3 * terms + 3};
+  std::uint64_t later;
+  const Fixed v = odd_series(
+      integer(1, n), alternating, [&q](const Fixed& p) { return product(p, q); }, later);
+  return {v, 3 * later + 3};
 }
 
 // atanh s / s (plain) or atan s / s (alternating) times m, for s = m
