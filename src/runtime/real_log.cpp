@@ -78,6 +78,13 @@ struct Reduced {
   double z;
 };
 
+// The exponent of the reduction for a double's bits: its own exponent, one
+// more where the significand is halved (the upper bits of the difference
+// from the halving point, without a borrow from the significand's bits).
+inline int reduced_exponent(std::uint64_t bits) {
+  return static_cast<int>(static_cast<std::int64_t>(bits - kLogHalvingPoint) >> 52);
+}
+
 template <bool kFma, bool kNormal = false>
 [[gnu::always_inline]] inline Reduced reduce(double x, int extra) {
   std::uint64_t bits = to_bits(x);
@@ -86,12 +93,11 @@ template <bool kFma, bool kNormal = false>
     bits = to_bits(x * 0x1p52);
     e -= 52;
   }
-  // The difference's upper bits are e: the exponent of x, one more where M
-  // is halved (without a borrow from the significand's bits); x minus them
-  // is m. Its significand's bits count from the halving point on, and their
-  // first 8 are the index (real_tables.h).
+  // The difference's upper bits are the exponent (reduced_exponent); x
+  // minus them is m. Its significand's bits count from the halving point on,
+  // and their first 8 are the index (real_tables.h).
   const std::uint64_t offset = bits - kLogHalvingPoint;
-  e += static_cast<int>(static_cast<std::int64_t>(offset) >> 52);
+  e += reduced_exponent(bits);
   const int i = static_cast<int>((offset >> 44) & 0xff);
   const double m = from_bits(bits - (offset & 0xfff0000000000000ULL));
   const double r = kLogTable[i].r;
@@ -342,8 +348,7 @@ namespace {
 struct LogEntry {
   template <bool kFma>
   [[gnu::always_inline]] static double run(double x) {
-    const int e = static_cast<int>(
-        static_cast<std::int64_t>(real::to_bits(x) - real::kLogHalvingPoint) >> 52);
+    const int e = real::reduced_exponent(real::to_bits(x));
     if (static_cast<unsigned>(e + 1021) > 2044u) [[unlikely]] {
       return log_special(x);
     }
