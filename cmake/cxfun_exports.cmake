@@ -1,16 +1,18 @@
-# cxfun_write_module_definition(FILE NAME...): writes the module-definition
-# file of cxfun.dll, which fixes its export table: the given names,
-# undecorated, with ordinals 1, 2, ... in the order given, and nothing else.
-# The names must come in alphabetical order, so that an ordinal is a name's
-# alphabetical position. The file is rewritten only when its content changes,
-# so that the DLL and its import libraries are not rebuilt for nothing.
-function(cxfun_write_module_definition file)
+# cxfun_write_module_definition(FILE LIBRARY NAME...): writes the
+# module-definition file of the DLL LIBRARY ("cxfun.dll"), which fixes its
+# export table: the given names, undecorated, with ordinals 1, 2, ... in the
+# order given, and nothing else. The names must come in alphabetical order,
+# so that an ordinal is a name's alphabetical position. The file is rewritten
+# only when its content changes, so that the DLL and its import libraries are
+# not rebuilt for nothing.
+function(cxfun_write_module_definition file library)
   set(names ${ARGN})
   set(sorted ${names})
   list(SORT sorted)
   if(NOT names STREQUAL sorted)
-    message(FATAL_ERROR "cxfun: the export list is not in alphabetical order: ${names}")
+    message(FATAL_ERROR "cxfun: the export list of ${library} is not in alphabetical order: ${names}")
   endif()
+  list(LENGTH names count)
   # The ordinals line up one blank after the longest name.
   set(width 0)
   foreach(name IN LISTS names)
@@ -19,9 +21,9 @@ function(cxfun_write_module_definition file)
       set(width ${length})
     endif()
   endforeach()
-  set(content "; Export table of cxfun.dll: the ten entry points by undecorated name, with\n")
+  set(content "; Export table of ${library}: its ${count} functions by undecorated name, with\n")
   string(APPEND content "; ordinals in the alphabetical order of the names, and nothing else.\n")
-  string(APPEND content "LIBRARY \"cxfun.dll\"\nEXPORTS\n")
+  string(APPEND content "LIBRARY \"${library}\"\nEXPORTS\n")
   set(ordinal 0)
   foreach(name IN LISTS names)
     math(EXPR ordinal "${ordinal} + 1")

@@ -19,6 +19,7 @@ thread_local constinit ErrorState* t_current = nullptr;
 
 namespace {
 
+// Expects every field zero.
 void set_up(ErrorState& s) {
   s.depth = 1;
   s.depth_limit = kDepthLimit;
@@ -82,5 +83,17 @@ ErrorState* set_up_this_thread() {
 }
 
 }  // namespace error_state_detail
+
+SeparateErrorState::SeparateErrorState() : own_(error_state_detail::t_current) {
+  restart();
+  error_state_detail::t_current = &record_;
+}
+
+SeparateErrorState::~SeparateErrorState() { error_state_detail::t_current = own_; }
+
+void SeparateErrorState::restart() {
+  std::memset(&record_, 0, sizeof record_);
+  set_up(record_);
+}
 
 }  // namespace cxfun

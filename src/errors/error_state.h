@@ -85,6 +85,27 @@ inline void ERINIT() { (void)ensure_error_state(); }
 // True once the calling thread's state is set up.
 inline bool error_state_ready() { return error_state_detail::t_current != nullptr; }
 
+// A record of its own for the calling thread while the object lives: the
+// routines the thread runs meanwhile find a state exactly as a new thread's
+// first call would set it up, and the thread's own record is neither read
+// nor changed. A call that is abandoned halfway (the batch library's caught
+// ends of the process, runtime/end_catch.h) leaves only this record stale,
+// and restart() sets it up afresh. The record lives in the object, so this
+// allocates nothing.
+class SeparateErrorState {
+ public:
+  SeparateErrorState();
+  ~SeparateErrorState();
+  SeparateErrorState(const SeparateErrorState&) = delete;
+  SeparateErrorState& operator=(const SeparateErrorState&) = delete;
+
+  void restart();
+
+ private:
+  ErrorState record_;
+  ErrorState* own_;
+};
+
 // Prints the recorded message (header, wrapped continuation lines, and a
 // traceback when the stack is deeper than 2) to the error output unit, then
 // empties the message and the parameter store. Writes nothing when no

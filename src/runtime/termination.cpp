@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "runtime/end_catch.h"
 #include "runtime/units.h"
 
 namespace cxfun {
@@ -16,8 +17,13 @@ int append(char* buffer, int length, const char* text) {
 
 }  // namespace
 
+void hand_over_end(const ProcessEnd& end) {
+  if (EndCatch* caught = current_end_catch()) caught->take_end(end);
+  call_process_end_hook(end);
+}
+
 void stop_process() {
-  call_process_end_hook({kStopStatus, nullptr, false});
+  hand_over_end({kStopStatus, nullptr, false});
   hold_units_until_the_end();
   flush_units();
   std::exit(kStopStatus);

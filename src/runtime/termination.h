@@ -55,6 +55,11 @@ inline void call_process_end_hook(const ProcessEnd& end) {
   if (const ProcessEndHook hook = g_process_end_hook.load(std::memory_order_acquire)) hook(end);
 }
 
+// What every end of the process does first: a thread inside an EndCatch
+// (runtime/end_catch.h) returns to it, and the test-only hook is called;
+// neither comes back here.
+void hand_over_end(const ProcessEnd& end);
+
 }  // namespace cxfun
 
 #endif

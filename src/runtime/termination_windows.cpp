@@ -59,7 +59,7 @@ void write_standard_error(const char* text, int length) {
 }  // namespace
 
 void fatal_math_error(const char* function, MathFault fault) {
-  call_process_end_hook({3, function, fault == MathFault::kDomain});
+  hand_over_end({3, function, fault == MathFault::kDomain});
   hold_units_until_the_end();
   char message[kMathMessageCapacity];
   const int length = math_error_message(message, function, fault);

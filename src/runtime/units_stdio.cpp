@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "runtime/end_catch.h"
 #include "runtime/units.h"
 
 #if defined(_WIN32)
@@ -49,11 +50,9 @@ class UnitsLock {
   }
 
  private:
-  // A mark that no other living thread shares: the address of a thread-local.
-  static const void* this_thread() {
-    static thread_local char mark;
-    return &mark;
-  }
+  // A mark that no other living thread shares: the address of a
+  // thread-local, the one the thread's catch is kept in.
+  static const void* this_thread() { return &end_catch_detail::t_current; }
 
 #if defined(_WIN32)
   SRWLOCK mutex_ = SRWLOCK_INIT;
@@ -114,6 +113,10 @@ UnitsHeld::UnitsHeld() { g_units_lock.lock(); }
 UnitsHeld::~UnitsHeld() { g_units_lock.unlock(); }
 
 void write_record(int unit, const char* text, int length) {
+  // A thread inside a catch writes nothing: the catch takes the record.
+  if (EndCatch* caught = current_end_catch()) [[unlikely]] {
+    return caught->take_record(unit, text, length);
+  }
   const UnitsHeld held;
   write_record_held(unit, text, length);
 }
