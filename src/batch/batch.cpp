@@ -7,18 +7,18 @@
 // after such an element, so that nothing of it reaches the next element or
 // the thread's later single calls. Records that the element would print are
 // kept from the units; an element that prints and returns is a warning.
-#include <cfenv>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "complex/complex_routines.h"
 #include "complex/direct.h"
 #include "cxfun_batch.h"
 #include "errors/error_state.h"
 #include "exports/frame.h"
+#include "runtime/checked_math.h"
 #include "runtime/double_double.h"
 #include "runtime/end_catch.h"
+#include "runtime/exception_flags.h"
 
 namespace cxfun::batch {
 namespace {
@@ -56,11 +56,18 @@ Complex cdlog_element(const Inputs& in) {
   return direct::cdlog_result(frame::compose_real(in.a), frame::compose_real(in.b), {in.a, in.b});
 }
 
-// How an element reaches the numbers it needs.
+// How the single entry point may end, and so how an element is run.
 enum class Reach {
-  kReturns,     // never ends the process and touches no error state (sqrt, ln, cdlog)
-  kMayEnd,      // may end the process, touches no error state (log: a bad base)
-  kErrorLayer,  // runs the numerical routines with the error layer (the six inverse functions)
+  // Never ends the process (sqrt, ln, cdlog): the element is computed.
+  kReturns,
+  // Ends exactly where the base has no real logarithm (log: ln z is formed
+  // first, and nothing in it can end): the base is looked at first, and an
+  // element that would end is not computed at all.
+  kBase,
+  // Runs the numerical routines, which may stop anywhere on the way (the six
+  // inverse functions): the element runs inside the catch, on the separate
+  // error state.
+  kRoutines,
 };
 
 // The first NaN among the inputs, quieted with its sign and payload, or the
@@ -130,22 +137,34 @@ bool arrays_ok(std::size_t n, const Arrays& arrays) {
   return arrays.base != nullptr && aligned(arrays.base) && stride_ok(arrays.base_stride);
 }
 
-// Element k on the path that may end: inside the catch, with the
-// floating-point flags as they were before it where it ends. Returns the
-// status code and writes the result.
-template <Element element, int kInputs>
-unsigned char caught_element(EndCatch& caught, SeparateErrorState* state, const Inputs& in,
-                             Complex& w) {
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
-  if (caught.run([&] { w = element(in); })) {
-    return caught.wrote() ? CXFUN_BATCH_WARNING : CXFUN_BATCH_OK;
-  }
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
-  if (state != nullptr) state->restart();
-  const double nan = nan_for_ended(in, kInputs);
-  w = {nan, nan};
-  return caught.end().status == kStopStatus ? CXFUN_BATCH_STOP : CXFUN_BATCH_MATH_ERROR;
+// Where the elements inside the catch have got to: the element running, and
+// the flags from before it. Volatile, because an end jumps back out of the
+// loop that updates them, and the values it finds must be the last ones
+// written.
+struct Progress {
+  volatile std::size_t k;
+  volatile exception_flags::Saved flags;
+  volatile std::size_t failed;
+};
+
+// Elements p.k, p.k + 1, ... up to n, each through the single path, until
+// one ends; returns false at such an element, true when all have returned.
+// The catch is armed once for the whole run, not once per element.
+template <Element element>
+bool run_until_an_end(EndCatch& caught, Progress& p, std::size_t n, const Arrays& arrays) {
+  return caught.run([&] {
+    for (std::size_t k = p.k; k < n; k = p.k + 1) {
+      p.k = k;
+      const Inputs in = read(arrays, k);
+      p.flags = exception_flags::save();
+      caught.forget_records();
+      write(arrays, k, element(in));
+      // An element that printed and returned is a warning.
+      const unsigned char code = caught.wrote() ? CXFUN_BATCH_WARNING : CXFUN_BATCH_OK;
+      if (arrays.status != nullptr) arrays.status[k] = code;
+      if (code != CXFUN_BATCH_OK) p.failed = p.failed + 1;
+    }
+  });
 }
 
 template <Element element, Reach kReach, int kInputs>
@@ -153,25 +172,38 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
   if (n == 0) return 0;
   if (!arrays_ok(n, arrays)) return CXFUN_BATCH_INVALID;
   std::size_t failed = 0;
-  if constexpr (kReach == Reach::kReturns) {
-    for (std::size_t k = 0; k < n; ++k) {
-      write(arrays, k, element(read(arrays, k)));
-      if (arrays.status != nullptr) arrays.status[k] = CXFUN_BATCH_OK;
-    }
-  } else {
+  if constexpr (kReach == Reach::kRoutines) {
     EndCatch caught;
-    // Only the inverse functions need a record; log's element reaches no
-    // routine of the error layer.
-    std::optional<SeparateErrorState> record;
-    if constexpr (kReach == Reach::kErrorLayer) record.emplace();
-    SeparateErrorState* state = record ? &*record : nullptr;
+    SeparateErrorState state;
+    Progress p{0, 0, 0};
+    while (!run_until_an_end<element>(caught, p, n, arrays)) {
+      // Element p.k ended: its flags and the stale error state are dropped.
+      exception_flags::restore(p.flags);
+      state.restart();
+      const std::size_t k = p.k;
+      const double nan = nan_for_ended(read(arrays, k), kInputs);
+      write(arrays, k, {nan, nan});
+      const bool stop = caught.end().status == kStopStatus;
+      if (arrays.status != nullptr) {
+        arrays.status[k] = stop ? CXFUN_BATCH_STOP : CXFUN_BATCH_MATH_ERROR;
+      }
+      p.failed = p.failed + 1;
+      p.k = k + 1;
+    }
+    failed = p.failed;
+  } else {
     for (std::size_t k = 0; k < n; ++k) {
-      Complex w{0.0, 0.0};
-      const unsigned char code =
-          caught_element<element, kInputs>(caught, state, read(arrays, k), w);
-      write(arrays, k, w);
+      const Inputs in = read(arrays, k);
+      unsigned char code = CXFUN_BATCH_OK;
+      if (kReach == Reach::kBase && !has_real_log(in.base)) [[unlikely]] {
+        const double nan = nan_for_ended(in, kInputs);
+        write(arrays, k, {nan, nan});
+        code = CXFUN_BATCH_MATH_ERROR;
+        ++failed;
+      } else {
+        write(arrays, k, element(in));
+      }
       if (arrays.status != nullptr) arrays.status[k] = code;
-      if (code != CXFUN_BATCH_OK) ++failed;
     }
   }
   return failed;
@@ -226,8 +258,7 @@ std::size_t message(const char* function, const double* args, int stream, char* 
   if (named == nullptr) return CXFUN_BATCH_INVALID;
 
   const Inputs in{args[0], args[1], named->inputs == 3 ? args[2] : 0.0};
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const exception_flags::Saved flags = exception_flags::save();
   std::size_t length = 0;
   {
     SeparateErrorState state;
@@ -236,7 +267,7 @@ std::size_t message(const char* function, const double* args, int stream, char* 
     caught.run([&] { (void)named->element(in); });
     length = caught.captured();
   }
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  exception_flags::restore(flags);
   if (text != nullptr && size > 0) text[length < size ? length : size - 1] = '\0';
   return length;
 }
@@ -258,22 +289,19 @@ extern "C" {
 
 CXFUN_BATCH_UNARY(cxfun_batch_sqrt, batch::sqrt_element, batch::Reach::kReturns)
 CXFUN_BATCH_UNARY(cxfun_batch_ln, batch::ln_element, batch::Reach::kReturns)
-CXFUN_BATCH_UNARY(cxfun_batch_asin, batch::inverse_element<cxfun::ZASIN>, batch::Reach::kErrorLayer)
-CXFUN_BATCH_UNARY(cxfun_batch_acos, batch::inverse_element<cxfun::ZACOS>, batch::Reach::kErrorLayer)
-CXFUN_BATCH_UNARY(cxfun_batch_atan, batch::inverse_element<cxfun::ZATAN>, batch::Reach::kErrorLayer)
-CXFUN_BATCH_UNARY(cxfun_batch_asinh, batch::inverse_element<cxfun::ZASINH>,
-                  batch::Reach::kErrorLayer)
-CXFUN_BATCH_UNARY(cxfun_batch_acosh, batch::inverse_element<cxfun::ZACOSH>,
-                  batch::Reach::kErrorLayer)
-CXFUN_BATCH_UNARY(cxfun_batch_atanh, batch::inverse_element<cxfun::ZATANH>,
-                  batch::Reach::kErrorLayer)
+CXFUN_BATCH_UNARY(cxfun_batch_asin, batch::inverse_element<cxfun::ZASIN>, batch::Reach::kRoutines)
+CXFUN_BATCH_UNARY(cxfun_batch_acos, batch::inverse_element<cxfun::ZACOS>, batch::Reach::kRoutines)
+CXFUN_BATCH_UNARY(cxfun_batch_atan, batch::inverse_element<cxfun::ZATAN>, batch::Reach::kRoutines)
+CXFUN_BATCH_UNARY(cxfun_batch_asinh, batch::inverse_element<cxfun::ZASINH>, batch::Reach::kRoutines)
+CXFUN_BATCH_UNARY(cxfun_batch_acosh, batch::inverse_element<cxfun::ZACOSH>, batch::Reach::kRoutines)
+CXFUN_BATCH_UNARY(cxfun_batch_atanh, batch::inverse_element<cxfun::ZATANH>, batch::Reach::kRoutines)
 
 #undef CXFUN_BATCH_UNARY
 
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_log(
     std::size_t n, const double* z, std::ptrdiff_t z_stride, const double* base,
     std::ptrdiff_t base_stride, double* w, std::ptrdiff_t w_stride, unsigned char* status) {
-  return batch::evaluate<batch::log_element, batch::Reach::kMayEnd, 3>(
+  return batch::evaluate<batch::log_element, batch::Reach::kBase, 3>(
       n, batch::complex_arrays(z, z_stride, base, base_stride, w, w_stride, status));
 }
 

@@ -18,6 +18,11 @@
 
 namespace cxfun {
 
+// Whether v has a real logarithm: the condition of the checks below, and of
+// the batch library, which tells a bad base of cxfun_log by it. A quiet
+// comparison: a NaN gives false without raising the invalid flag.
+inline bool has_real_log(double v) { return std::isgreater(v, 0.0); }
+
 inline double checked_sqrt(double v) {
   // v >= 0 is false exactly for negative numbers and NaN; -0 is allowed.
   if (!(v >= 0.0)) [[unlikely]]
@@ -26,7 +31,7 @@ inline double checked_sqrt(double v) {
 }
 
 inline double checked_log(double v) {
-  if (!(v > 0.0)) [[unlikely]] {
+  if (!has_real_log(v)) [[unlikely]] {
     fatal_math_error("log", v == 0.0 ? MathFault::kSingularity : MathFault::kDomain);
   }
   return real_log(v);
@@ -35,7 +40,7 @@ inline double checked_log(double v) {
 // ln(m 2^e) for a value beyond the double range held as m and a power of two,
 // with the checks of checked_log on m.
 inline double checked_log_scaled(double m, int e) {
-  if (!(m > 0.0)) [[unlikely]] {
+  if (!has_real_log(m)) [[unlikely]] {
     fatal_math_error("log", m == 0.0 ? MathFault::kSingularity : MathFault::kDomain);
   }
   return real_log_scaled(m, e);
@@ -44,7 +49,7 @@ inline double checked_log_scaled(double m, int e) {
 // The logarithm rounded to a 64-bit significand and held exactly as a pair of
 // doubles, for divisors that must not be rounded to double before use.
 inline RealLog64 checked_log_64(double v) {
-  if (!(v > 0.0)) [[unlikely]] {
+  if (!has_real_log(v)) [[unlikely]] {
     fatal_math_error("log", v == 0.0 ? MathFault::kSingularity : MathFault::kDomain);
   }
   return real_log_64(v);

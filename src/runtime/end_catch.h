@@ -19,17 +19,27 @@
 
 #include "runtime/termination.h"
 
-#if defined(_WIN32)
-// GCC's own jump: the C run time's longjmp on 64-bit Windows unwinds the
-// stack through the system's exception machinery, which this library does
-// not otherwise rely on.
-#  define CXFUN_CATCH_SET(buffer) __builtin_setjmp(buffer)
-#  define CXFUN_CATCH_JUMP(buffer) __builtin_longjmp(buffer, 1)
-#else
-// The C library's jump, which the sanitizers know about.
+// The jump: the compiler's own (__builtin_setjmp keeps three words and
+// takes a few instructions, where the C library's setjmp takes about 30 per
+// element, and on 64-bit Windows the C run time's longjmp would unwind the
+// stack through the system's exception machinery). Under a sanitizer the C
+// library's, whose longjmp the sanitizer intercepts to keep its view of the
+// stack right.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#  define CXFUN_CATCH_WITH_LIBC_JUMP 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+      __has_feature(memory_sanitizer)
+#    define CXFUN_CATCH_WITH_LIBC_JUMP 1
+#  endif
+#endif
+#if defined(CXFUN_CATCH_WITH_LIBC_JUMP)
 #  include <csetjmp>
 #  define CXFUN_CATCH_SET(buffer) setjmp(buffer)
 #  define CXFUN_CATCH_JUMP(buffer) std::longjmp(buffer, 1)
+#else
+#  define CXFUN_CATCH_SET(buffer) __builtin_setjmp(buffer)
+#  define CXFUN_CATCH_JUMP(buffer) __builtin_longjmp(buffer, 1)
 #endif
 
 namespace cxfun {
@@ -70,7 +80,9 @@ class EndCatch {
 
   // Runs body(). True if it returned; false if it ended the process, and
   // then end() says how. Kept out of line so that the frame holding the
-  // jump target is this one, alive until the jump lands.
+  // jump target is this one, alive until the jump lands. What the body
+  // changes and the caller reads after an end must be volatile: the jump
+  // restores no register.
   template <class Body>
   [[gnu::noinline]] bool run(Body&& body) {
     wrote_ = false;
@@ -81,8 +93,10 @@ class EndCatch {
 
   const ProcessEnd& end() const { return end_; }
 
-  // Whether the last run wrote any record (a warning that was printed).
+  // Whether a record was written (a warning printed) since the last run or
+  // forget_records().
   bool wrote() const { return wrote_; }
+  void forget_records() { wrote_ = false; }
 
   // For the runtime: a record for `unit`, and an end of the process.
   void take_record(int unit, const char* text, int length);
@@ -91,10 +105,10 @@ class EndCatch {
  private:
   void copy(const char* text, std::size_t length);
 
-#if defined(_WIN32)
-  void* jump_[5];
-#else
+#if defined(CXFUN_CATCH_WITH_LIBC_JUMP)
   std::jmp_buf jump_;
+#else
+  void* jump_[5];
 #endif
   ProcessEnd end_{};
   EndCatch* outer_;

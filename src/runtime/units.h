@@ -23,13 +23,19 @@ void write_record(int unit, const char* text, int length);
 void flush_units();
 
 // Keeps the units to the calling thread while it lives: a message's records
-// are written inside one such scope.
+// are written inside one such scope. A thread inside an EndCatch
+// (runtime/end_catch.h) writes to no unit, so it takes no lock: a batch call
+// never waits for another thread's message, nor for a process that another
+// thread is ending.
 class UnitsHeld {
  public:
   UnitsHeld();
   ~UnitsHeld();
   UnitsHeld(const UnitsHeld&) = delete;
   UnitsHeld& operator=(const UnitsHeld&) = delete;
+
+ private:
+  bool locked_;
 };
 
 // Takes the units for the rest of the process, on the way to its end: a

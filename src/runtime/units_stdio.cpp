@@ -109,8 +109,13 @@ void write_record_held(int unit, const char* text, int length) {
 
 }  // namespace
 
-UnitsHeld::UnitsHeld() { g_units_lock.lock(); }
-UnitsHeld::~UnitsHeld() { g_units_lock.unlock(); }
+UnitsHeld::UnitsHeld() : locked_(current_end_catch() == nullptr) {
+  if (locked_) g_units_lock.lock();
+}
+
+UnitsHeld::~UnitsHeld() {
+  if (locked_) g_units_lock.unlock();
+}
 
 void write_record(int unit, const char* text, int length) {
   // A thread inside a catch writes nothing: the catch takes the record.
