@@ -134,6 +134,13 @@ CXFUN_BATCH_API size_t CXFUN_BATCH_CALL cxfun_batch_message(const char *function
                                                             const double *args, int stream,
                                                             char *text, size_t size);
 
+/* The instruction set whose vector lanes the batch functions use in this
+ * process: "scalar", "sse2", "avx2" or "avx512" on x86, "scalar" or "neon" on
+ * aarch64. Chosen on the first batch call from the CPU, capped by the
+ * environment variable CXFUN_SIMD (one of those names; any other value is
+ * ignored). Every level gives every element the same bits. */
+CXFUN_BATCH_API const char *CXFUN_BATCH_CALL cxfun_batch_simd_level(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,9 +7,11 @@
 // after such an element, so that nothing of it reaches the next element or
 // the thread's later single calls. Records that the element would print are
 // kept from the units; an element that prints and returns is a warning.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "batch/lanes.h"
 #include "complex/complex_routines.h"
 #include "complex/direct.h"
 #include "cxfun_batch.h"
@@ -70,22 +72,30 @@ enum class Reach {
   kRoutines,
 };
 
+// Whether v is a NaN, told from its bits: a comparison would raise the
+// invalid flag for a signalling NaN, and an element that ends raises none.
+bool is_nan(double v) { return (real::to_bits(v) & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL; }
+
 // The first NaN among the inputs, quieted with its sign and payload, or the
 // NaN an invalid operation gives: what an element that ends gets.
 double nan_for_ended(const Inputs& in, int count) {
   const double given[3] = {in.a, in.b, in.base};
   for (int i = 0; i < count; ++i) {
-    if (given[i] != given[i])
-      return real::from_bits(real::to_bits(given[i]) | 0x0008000000000000ULL);
+    if (is_nan(given[i])) return real::from_bits(real::to_bits(given[i]) | 0x0008000000000000ULL);
   }
   return real::default_nan();
 }
+
+// Whether cxfun_log ends on this base: where it has no real logarithm. A
+// NaN is told first, from its bits, so that a signalling one raises no flag.
+bool base_ends(double base) { return is_nan(base) || !has_real_log(base); }
 
 // The arrays of one call, addressed in bytes.
 struct Arrays {
   const char* first;  // z, or x for cdlog
   std::ptrdiff_t first_stride;
   bool first_complex;
+  bool with_base;    // log and cdlog: base must be given
   const char* base;  // null where the function has none
   std::ptrdiff_t base_stride;
   char* w;
@@ -106,7 +116,7 @@ Inputs read(const Arrays& arrays, std::size_t k) {
   const char* first = arrays.first + i * arrays.first_stride;
   Inputs in{load(first), 0.0, 0.0};
   if (arrays.first_complex) in.b = load(first + sizeof(double));
-  if (arrays.base != nullptr) {
+  if (arrays.with_base) {
     const double base = load(arrays.base + i * arrays.base_stride);
     (arrays.first_complex ? in.base : in.b) = base;
   }
@@ -133,7 +143,7 @@ bool arrays_ok(std::size_t n, const Arrays& arrays) {
     return false;
   }
   if (arrays.w_stride == 0 && n > 1) return false;
-  if (arrays.first_complex && arrays.base == nullptr) return true;
+  if (!arrays.with_base) return true;
   return arrays.base != nullptr && aligned(arrays.base) && stride_ok(arrays.base_stride);
 }
 
@@ -195,7 +205,7 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
     for (std::size_t k = 0; k < n; ++k) {
       const Inputs in = read(arrays, k);
       unsigned char code = CXFUN_BATCH_OK;
-      if (kReach == Reach::kBase && !has_real_log(in.base)) [[unlikely]] {
+      if (kReach == Reach::kBase && base_ends(in.base)) [[unlikely]] {
         const double nan = nan_for_ended(in, kInputs);
         write(arrays, k, {nan, nan});
         code = CXFUN_BATCH_MATH_ERROR;
@@ -209,12 +219,55 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
   return failed;
 }
 
-Arrays complex_arrays(const double* z, std::ptrdiff_t z_stride, const double* base,
+// The square root through the vector kernel of the process's level: the
+// elements in chunks, gathered into contiguous lanes (an element the kernel
+// does not take gets the lane the number 1, and goes through the single path
+// afterwards), the results written back element by element. Each element is
+// read before it is written, so in place works as for the single path.
+std::size_t sqrt_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
+  constexpr std::size_t kChunk = 64;  // a multiple of every width
+  Inputs given[kChunk];
+  bool ordinary[kChunk];
+  double a[kChunk];
+  double b[kChunk];
+  double re[kChunk];
+  double im[kChunk];
+  const auto width = static_cast<std::size_t>(level.width);
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t count = std::min(kChunk, n - start);
+    const std::size_t padded = (count + width - 1) / width * width;
+    for (std::size_t i = 0; i < padded; ++i) {
+      if (i < count) given[i] = read(arrays, start + i);
+      ordinary[i] = i < count && sqrt_lane_is_ordinary(given[i].a, given[i].b);
+      a[i] = ordinary[i] ? given[i].a : 1.0;
+      b[i] = ordinary[i] ? given[i].b : 0.0;
+    }
+    level.sqrt(a, b, re, im, padded);
+    for (std::size_t i = 0; i < count; ++i) {
+      write(arrays, start + i, ordinary[i] ? Complex{re[i], im[i]} : sqrt_element(given[i]));
+      if (arrays.status != nullptr) arrays.status[start + i] = CXFUN_BATCH_OK;
+    }
+  }
+  return 0;
+}
+
+std::size_t batch_sqrt(std::size_t n, const Arrays& arrays) {
+  const Lanes& level = lanes();
+  if (level.sqrt == nullptr || n == 0 || !arrays_ok(n, arrays)) {
+    return evaluate<sqrt_element, Reach::kReturns, 2>(n, arrays);
+  }
+  return sqrt_through_lanes(n, arrays, level);
+}
+
+// The arrays of a function of z; with_base for log, whose base array must
+// be given.
+Arrays complex_arrays(const double* z, std::ptrdiff_t z_stride, bool with_base, const double* base,
                       std::ptrdiff_t base_stride, double* w, std::ptrdiff_t w_stride,
                       unsigned char* status) {
   return {reinterpret_cast<const char*>(z),
           z_stride,
           true,
+          with_base,
           reinterpret_cast<const char*>(base),
           base_stride,
           reinterpret_cast<char*>(w),
@@ -284,10 +337,9 @@ extern "C" {
       std::size_t n, const double* z, std::ptrdiff_t z_stride, double* w, std::ptrdiff_t w_stride, \
       unsigned char* status) {                                                                     \
     return batch::evaluate<element, reach, 2>(                                                     \
-        n, batch::complex_arrays(z, z_stride, nullptr, 0, w, w_stride, status));                   \
+        n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));            \
   }
 
-CXFUN_BATCH_UNARY(cxfun_batch_sqrt, batch::sqrt_element, batch::Reach::kReturns)
 CXFUN_BATCH_UNARY(cxfun_batch_ln, batch::ln_element, batch::Reach::kReturns)
 CXFUN_BATCH_UNARY(cxfun_batch_asin, batch::inverse_element<cxfun::ZASIN>, batch::Reach::kRoutines)
 CXFUN_BATCH_UNARY(cxfun_batch_acos, batch::inverse_element<cxfun::ZACOS>, batch::Reach::kRoutines)
@@ -298,11 +350,19 @@ CXFUN_BATCH_UNARY(cxfun_batch_atanh, batch::inverse_element<cxfun::ZATANH>, batc
 
 #undef CXFUN_BATCH_UNARY
 
+CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_sqrt(std::size_t n, const double* z,
+                                                              std::ptrdiff_t z_stride, double* w,
+                                                              std::ptrdiff_t w_stride,
+                                                              unsigned char* status) {
+  return batch::batch_sqrt(
+      n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));
+}
+
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_log(
     std::size_t n, const double* z, std::ptrdiff_t z_stride, const double* base,
     std::ptrdiff_t base_stride, double* w, std::ptrdiff_t w_stride, unsigned char* status) {
   return batch::evaluate<batch::log_element, batch::Reach::kBase, 3>(
-      n, batch::complex_arrays(z, z_stride, base, base_stride, w, w_stride, status));
+      n, batch::complex_arrays(z, z_stride, true, base, base_stride, w, w_stride, status));
 }
 
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_cdlog(
@@ -311,12 +371,17 @@ CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_cdlog(
   const batch::Arrays arrays{reinterpret_cast<const char*>(x),
                              x_stride,
                              false,
+                             true,
                              reinterpret_cast<const char*>(base),
                              base_stride,
                              reinterpret_cast<char*>(w),
                              w_stride,
                              status};
   return batch::evaluate<batch::cdlog_element, batch::Reach::kReturns, 2>(n, arrays);
+}
+
+CXFUN_BATCH_API const char* CXFUN_BATCH_CALL cxfun_batch_simd_level(void) {
+  return batch::lanes().name;
 }
 
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_message(const char* function,

@@ -1,0 +1,62 @@
+#include "batch/lanes.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace cxfun::batch {
+namespace {
+
+// clang-format off
+constexpr Lanes kScalar{"scalar", 1, nullptr};
+#if defined(__x86_64__)
+constexpr Lanes kLevels[] = {
+    {"sse2",   2, sqrt_lanes_2},
+    {"avx2",   4, sqrt_lanes_4},
+    {"avx512", 8, sqrt_lanes_8},
+};
+#elif defined(__SSE2__)
+constexpr Lanes kLevels[] = {{"sse2", 2, sqrt_lanes_2}};
+#elif defined(__ARM_NEON)
+constexpr Lanes kLevels[] = {{"neon", 2, sqrt_lanes_2}};
+#endif
+// clang-format on
+
+// Whether the CPU (and the system, which must save the wider registers)
+// runs level i of kLevels.
+bool cpu_has(int i) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (i == 1) return __builtin_cpu_supports("avx2") != 0;
+  if (i == 2) return __builtin_cpu_supports("avx512f") != 0;
+#endif
+  return i == 0;
+}
+
+const Lanes& choose() {
+  // The best level the CPU has, then the cap: a named level below it, or
+  // scalar. A value that names no level (or one above the CPU's) caps
+  // nothing.
+  int best = -1;
+  for (int i = 0; i < static_cast<int>(std::size(kLevels)); ++i) {
+    if (cpu_has(i)) best = i;
+  }
+  if (const char* cap = std::getenv("CXFUN_SIMD")) {
+    if (std::strcmp(cap, "scalar") == 0) return kScalar;
+    for (int i = 0; i < best; ++i) {
+      if (std::strcmp(cap, kLevels[i].name) == 0) best = i;
+    }
+  }
+  return best < 0 ? kScalar : kLevels[best];
+}
+
+}  // namespace
+
+const Lanes& lanes() {
+  // Chosen on the first call in the process; the initialisation of a static
+  // is complete before any thread sees it.
+  static const Lanes& chosen = choose();
+  return chosen;
+}
+
+}  // namespace cxfun::batch

@@ -1,0 +1,57 @@
+// The batch's vector lanes: which instruction set the process uses, and the
+// kernels built for each.
+//
+// The level is chosen once per process, on the first batch call, from the
+// CPU (x86-64: SSE2, which every x86-64 CPU has, AVX2 or AVX-512; aarch64:
+// NEON; 32-bit x86: SSE2), capped by the environment variable CXFUN_SIMD
+// ("scalar", "sse2", "avx2", "avx512" on x86; "scalar", "neon" on aarch64;
+// any other value is ignored), which tests and comparisons use. Every level
+// gives every element the single call's bits: a kernel repeats the single
+// path's operations in the same order on each lane, built without
+// contraction, and an element it is not written for goes through the single
+// path itself.
+#ifndef CXFUN_BATCH_LANES_H
+#define CXFUN_BATCH_LANES_H
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+
+namespace cxfun::batch {
+
+// Lanes [0, count) of the host numbers (a[k], b[k]), count a multiple of the
+// level's width: the principal square root's parts, for ordinary lanes
+// (below).
+using SqrtLanes = void (*)(const double* a, const double* b, double* re, double* im,
+                           std::size_t count);
+
+struct Lanes {
+  const char* name;  // "scalar", "sse2", "avx2", "avx512" or "neon"
+  int width;         // doubles per vector; 1 for scalar
+  SqrtLanes sqrt;    // null for scalar
+};
+
+// The level in effect for the process.
+const Lanes& lanes();
+
+// Whether the square root's vector kernels take the host numbers (a, b):
+// both finite and at most 2^1020, and not both below the smallest normal
+// number. Quiet comparisons: a NaN raises no flag here.
+inline bool sqrt_lane_is_ordinary(double a, double b) {
+  const double p = std::fabs(a);
+  const double q = std::fabs(b);
+  return std::islessequal(p, 0x1p1020) && std::islessequal(q, 0x1p1020) &&
+         !(p < DBL_MIN && q < DBL_MIN);
+}
+
+// The kernels of each level (lanes_*.cpp); a level the build does not have
+// is not declared.
+void sqrt_lanes_2(const double* a, const double* b, double* re, double* im, std::size_t count);
+#if defined(__x86_64__)
+void sqrt_lanes_4(const double* a, const double* b, double* re, double* im, std::size_t count);
+void sqrt_lanes_8(const double* a, const double* b, double* re, double* im, std::size_t count);
+#endif
+
+}  // namespace cxfun::batch
+
+#endif
