@@ -72,6 +72,16 @@ TEST(ConcurrencyTest, AllExportsFromFourThreadsAtOnce) {
   EXPECT_EQ(r.err, "");
 }
 
+// Batch calls with ending elements among good ones in eight threads at once,
+// mixed with single calls that return: every result and code equals the
+// one-thread result, and nothing is printed.
+TEST(ConcurrencyTest, BatchCallsWithEndingElementsFromEightThreads) {
+  const ProcessResult r = run_host({"batch"});
+  EXPECT_EQ(r.exit_status, 0) << visible(r.err);
+  EXPECT_EQ(r.out, "batch mismatches 0\n");
+  EXPECT_EQ(r.err, "");
+}
+
 // A terminal error in one thread while three others compute: its message
 // comes out whole, nothing after it, and the process ends with status 1.
 TEST(ConcurrencyTest, StopInOneThreadWhileOthersCompute) {

@@ -12,6 +12,8 @@
 //   host_threads stop-amid-work   three threads compute while a fourth ends the
 //                                 process with a terminal error
 //   host_threads stops-at-once    four threads reach a terminal error at once
+//   host_threads batch            eight threads run batch calls with ending
+//                                 elements, mixed with single calls that return
 //
 // The "first" and "single" cases print one line per result ("name re im" as
 // bit patterns) in a fixed order, so that the test can compare a run with
@@ -30,6 +32,7 @@
 
 #include "compare.h"
 #include "cxfun.h"
+#include "cxfun_batch.h"
 #include "errors/error_state.h"
 #include "errors/parameters.h"
 #include "exports.h"
@@ -61,12 +64,12 @@ void print(const char* name, const Result& r) {
   std::printf("%s %016" PRIx64 " %016" PRIx64 "\n", name, bits(r.re), bits(r.im));
 }
 
-// Runs body(thread) in kThreads threads released together.
+// Runs body(thread) in `count` threads released together.
 template <class Body>
-void in_threads(Body body) {
-  std::latch start(kThreads);
+void in_threads(Body body, int count = kThreads) {
+  std::latch start(count);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < count; ++t) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
       body(t);
@@ -264,6 +267,137 @@ int stops_at_once() {
   return 0;
 }
 
+// The batch functions in eight threads at once, in a fresh process, so that
+// the first calls overlap too: each thread has its own arrays, in which
+// ending elements (terminal errors, fatal math errors, bad bases) sit among
+// good ones, and between batch calls it makes single calls that return.
+// Every round's results and codes must equal those of the same calls made
+// afterwards by the main thread alone.
+constexpr int kBatchThreads = 8;
+
+// z for the batch calls: the returning arguments, then inputs on which the
+// single call ends or warns, the good ones between them.
+constexpr double kBatchZ[][2] = {
+    {1e-9, 1e-9},      {0.0, 1.0},         {0.05, -0.03}, {__builtin_nan(""), 1.0},
+    {0.3, 0.4},        {1.0, 0.0},         {2.0, -1.0},   {__builtin_inf(), 1.0},
+    {-30.0, 40.0},     {1.7e308, 1.7e308}, {1e17, 3.0},   {0.0, -1.0},
+    {0.0, 1.0 + 1e-9}, {-1.0, 0.0},
+};
+constexpr int kBatchCount = sizeof kBatchZ / sizeof kBatchZ[0];
+// The bases of log and cdlog: good ones and 0, -0, -2, NaN.
+constexpr double kBatchBases[kBatchCount] = {
+    10.0, 0.0, 2.0, -2.0, 0.5, __builtin_nan(""), 3.0, -0.0, 10.0, 7.0, 0.25, 0.0, 2.0, 5.0,
+};
+
+// One batch call's results and codes; kBatchCount elements.
+struct BatchResults {
+  std::array<Result, kBatchCount> w;
+  std::array<unsigned char, kBatchCount> status;
+  std::size_t count;
+};
+using AllBatches = std::array<BatchResults, 10>;
+
+// Every result written as the marker, every code 0xA5: a skipped element
+// shows.
+void fill_marker(AllBatches& all) {
+  for (BatchResults& r : all) {
+    std::memset(static_cast<void*>(r.w.data()), 0xA5, sizeof r.w);
+    r.status.fill(0xA5);
+    r.count = 0;
+  }
+}
+
+// Bit for bit, field by field (the padding of BatchResults is not compared).
+bool same(const AllBatches& x, const AllBatches& y) {
+  for (std::size_t f = 0; f < x.size(); ++f) {
+    if (std::memcmp(x[f].w.data(), y[f].w.data(), sizeof x[f].w) != 0 ||
+        x[f].status != y[f].status || x[f].count != y[f].count) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every batch function on the thread's own copies of the inputs.
+void batch_calls(AllBatches& out) {
+  double z[kBatchCount][2];
+  double bases[kBatchCount];
+  double x[kBatchCount];
+  std::memcpy(z, kBatchZ, sizeof z);
+  std::memcpy(bases, kBatchBases, sizeof bases);
+  for (int k = 0; k < kBatchCount; ++k) x[k] = kBatchZ[k][0];
+  using Unary = std::size_t (*)(std::size_t, const double*, std::ptrdiff_t, double*, std::ptrdiff_t,
+                                unsigned char*);
+  constexpr Unary kUnary[] = {cxfun_batch_asin,  cxfun_batch_acos,  cxfun_batch_atan,
+                              cxfun_batch_asinh, cxfun_batch_acosh, cxfun_batch_atanh,
+                              cxfun_batch_sqrt,  cxfun_batch_ln};
+  constexpr std::ptrdiff_t kZ = sizeof z[0];
+  constexpr std::ptrdiff_t kW = sizeof(Result);
+  for (int f = 0; f < 8; ++f) {
+    BatchResults& r = out[static_cast<std::size_t>(f)];
+    r.count = kUnary[f](kBatchCount, &z[0][0], kZ, &r.w[0].re, kW, r.status.data());
+  }
+  out[8].count = cxfun_batch_log(kBatchCount, &z[0][0], kZ, bases, sizeof(double), &out[8].w[0].re,
+                                 kW, out[8].status.data());
+  out[9].count = cxfun_batch_cdlog(kBatchCount, x, sizeof(double), bases, sizeof(double),
+                                   &out[9].w[0].re, kW, out[9].status.data());
+}
+
+int batch() {
+  constexpr int kRounds = 200;
+  const std::vector<std::array<double, 3>> inputs = direct_inputs();
+  struct ThreadResults {
+    AllBatches batches;
+    std::array<std::array<Result, kArgumentCount>, 6> inverse;
+  };
+  std::vector<ThreadResults> per_thread(kBatchThreads);
+  std::atomic<int> unstable{0};
+  in_threads(
+      [&](int t) {
+        ThreadResults& mine = per_thread[static_cast<std::size_t>(t)];
+        for (int round = 0; round < kRounds; ++round) {
+          AllBatches now;
+          fill_marker(now);
+          batch_calls(now);
+          if (round > 0 && !same(now, mine.batches)) unstable.fetch_add(1);
+          mine.batches = now;
+          // Single calls that return, between the batch calls.
+          const int e = (round + t) % 6;
+          for (int k = 0; k < kArgumentCount; ++k) {
+            Result r;
+            kInverse[e].function(&kArguments[k][0], &kArguments[k][1], &r.re, &r.im);
+            Result& kept = mine.inverse[e][k];
+            if (round >= 6 && std::memcmp(&r, &kept, sizeof r) != 0) unstable.fetch_add(1);
+            kept = r;
+          }
+          std::array<Result, 4> direct;
+          direct_calls(inputs[static_cast<std::size_t>(round * 11 + t) % inputs.size()],
+                       direct.data());
+        }
+      },
+      kBatchThreads);
+
+  AllBatches alone;
+  fill_marker(alone);
+  batch_calls(alone);
+  std::array<std::array<Result, kArgumentCount>, 6> inverse_alone;
+  for (int e = 0; e < 6; ++e) {
+    for (int k = 0; k < kArgumentCount; ++k) {
+      kInverse[e].function(&kArguments[k][0], &kArguments[k][1], &inverse_alone[e][k].re,
+                           &inverse_alone[e][k].im);
+    }
+  }
+  // The ending elements must be there: atan at i is a stop.
+  int mismatches = unstable.load();
+  if (alone[2].status[1] != CXFUN_BATCH_STOP || alone[2].count == 0) ++mismatches;
+  for (const ThreadResults& theirs : per_thread) {
+    if (!same(theirs.batches, alone)) ++mismatches;
+    if (std::memcmp(&theirs.inverse, &inverse_alone, sizeof inverse_alone) != 0) ++mismatches;
+  }
+  std::printf("batch mismatches %d\n", mismatches);
+  return mismatches == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,11 +407,12 @@ int main(int argc, char** argv) {
   if (mode == "all") return all_exports();
   if (mode == "stop-amid-work") return stop_amid_work();
   if (mode == "stops-at-once") return stops_at_once();
+  if (mode == "batch") return batch();
   if ((mode == "first" || mode == "single") && argc > 2) {
     if (const Named* e = find_inverse(argv[2])) return first_calls(*e, mode == "first");
   }
   std::fprintf(stderr,
-               "usage: host_threads direct|first-errors|all|stop-amid-work|stops-at-once|"
+               "usage: host_threads direct|first-errors|all|stop-amid-work|stops-at-once|batch|"
                "first EXPORT|single EXPORT\n");
   return 2;
 }
