@@ -8,9 +8,12 @@
 // 2 after a stop (status 1) and 3 after a fatal math error (status 3), and in
 // both parts its first NaN input quieted, else the default NaN. The batch
 // call must print nothing, write nothing but its elements and their codes,
-// and return the number of nonzero codes. A call that breaks the rules for
-// its arrays must return CXFUN_BATCH_INVALID and touch nothing.
+// leave the thread's error state as it found it, raise no floating-point
+// flag when all its elements end, and return the number of nonzero codes. A
+// call that breaks the rules for its arrays must return CXFUN_BATCH_INVALID
+// and touch nothing.
 #include <array>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -142,11 +145,13 @@ struct Single {
   double re = 0.0, im = 0.0;
 };
 
+// Runs the single export with the thread's error state as it is: the
+// caller sets it up fresh, or leaves it as the batch call left it, which must
+// be the state the batch call found.
 Single run_single(const Export& e, double a, double b, double base) {
   Single s;
   const double marker = from_bits(kMarker);
   s.re = s.im = marker;
-  restore_fresh_state();
   const Outcome outcome = run_trapped([&] {
     if (e.shape == Shape::kComplexBase) {
       e.base_function(&a, &b, &base, &s.re, &s.im);
@@ -266,12 +271,14 @@ void run_batch(std::size_t selector, InputReader& in) {
   unsigned char* status_array = with_status ? status.data() + kGuard : nullptr;
 
   restore_fresh_state();
+  std::feclearexcept(FE_ALL_EXCEPT);
   const double* first_data = in_place ? output.first : first.first;
   const std::size_t returned =
       f.unary ? f.unary(n, first_data, first.stride_bytes(), output.first, output.stride_bytes(),
                         status_array)
               : f.based(n, first_data, first.stride_bytes(), base.first, base.stride_bytes(),
                         output.first, output.stride_bytes(), status_array);
+  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
   const std::string call = std::string("cxfun_batch_") + e.name + " n=" + std::to_string(n) +
                            " strides " + std::to_string(first.stride_bytes()) + " " +
                            (based ? std::to_string(base.stride_bytes()) + " " : "") +
@@ -293,9 +300,11 @@ void run_batch(std::size_t selector, InputReader& in) {
     if (!inside) check(status[i] == kStatusMarker, "a byte outside the status array changed", call);
   }
 
-  std::size_t nonzero = 0;
+  std::size_t nonzero = 0, ended = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const double* in_k = inputs[k].data();
+    // The first single call finds the error state the batch call left.
+    if (k > 0) restore_fresh_state();
     const Single s = run_single(e, in_k[0], in_k[1], in_k[2]);
     const double* w = output.element(k);
     const std::string what = call + ", element " + std::to_string(k) + " (" + hex(in_k[0]) + ", " +
@@ -315,6 +324,7 @@ void run_batch(std::size_t selector, InputReader& in) {
             what + ", expected " + hex(from_bits(nan)) + " in both parts");
     }
     if (expected_code != CXFUN_BATCH_OK) ++nonzero;
+    if (s.ended) ++ended;
     if (with_status) {
       check(status[kGuard + k] == expected_code, "an element's code",
             what + ": code " + std::to_string(status[kGuard + k]) + ", expected " +
@@ -329,6 +339,11 @@ void run_batch(std::size_t selector, InputReader& in) {
     check(length < sizeof text && std::string(text, length) == s.printed,
           "cxfun_batch_message differs from what the single call printed",
           what + "\nprinted:\n" + s.printed + "\nmessage:\n" + std::string(text));
+  }
+  // An element that ends leaves the floating-point flags as they were, so a
+  // call whose elements all end raises none.
+  if (n > 0 && ended == n) {
+    check(raised == 0, "a call whose elements all end raised a floating-point flag", call);
   }
   check(returned == nonzero, "the return value does not count the nonzero codes",
         call + ": returned " + std::to_string(returned) + ", codes " + std::to_string(nonzero));
