@@ -1,15 +1,18 @@
 # Packages made with CPack from the install rules (run cpack in the build
 # tree; scripts/test_packages.sh builds and checks them):
 #   Linux:   cxfun_<version>_<arch>.deb and cxfun-<version>-Linux.tar.gz, each
-#            with the library and its SONAME link, the headers, the CMake
-#            package, the pkg-config file, the command-line host, its manual
-#            page, the README and the licence.
+#            with both libraries (libcxfun, libcxfun_batch) and their SONAME
+#            links, the headers, the CMake package, both pkg-config files, the
+#            command-line host, the manual pages of the host and of the batch
+#            library's C interface, the README and the licence.
 #   Windows: cxfun-<version>-windows-<arches>.zip with one installed tree per
-#            architecture (x86/, x64/: cxfun.dll, its GNU import library
-#            libcxfun.dll.a, the MSVC import library cxfun.lib, cxfun.def, the
-#            headers, the CMake package and the pkg-config file) and the README
-#            and the licence at the top. A 64-bit build given the 32-bit build
-#            tree in CXFUN_PACKAGE_WIN32_BUILD_DIR carries both DLLs.
+#            architecture (x86/, x64/: cxfun.dll and cxfun_batch.dll, their GNU
+#            import libraries lib<name>.dll.a, their MSVC import libraries
+#            <name>.lib and module-definition files <name>.def, the headers,
+#            the CMake package and both pkg-config files) and the README and
+#            the licence at the top. A 64-bit build given the 32-bit build
+#            tree in CXFUN_PACKAGE_WIN32_BUILD_DIR carries the DLLs of both
+#            architectures.
 # Installed files are stripped of their symbols in every package.
 
 # The README and the licence: in the documentation folder of a Linux
@@ -62,7 +65,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
   # Depends from the libraries the ELF files need (dpkg-shlibdeps), and a
-  # shlibs entry that lets every later 1.x package serve libcxfun.so.1; a
+  # shlibs entry for each library that lets every later 1.x package serve
+  # libcxfun.so.1 and libcxfun_batch.so.1; a
   # library in /usr/lib also brings ldconfig calls after installation and
   # removal.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

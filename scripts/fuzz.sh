@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 build=build-fuzz
-targets=(fuzz_text fuzz_messages fuzz_exports)
+targets=(fuzz_text fuzz_messages fuzz_exports fuzz_batch)
 
 source scripts/lib/packages.sh
 ensure_packages cmake || exit 1

@@ -1,7 +1,13 @@
-# Fails unless the library defines exactly the ten exports as external
-# symbols: in the dynamic symbol table of the shared library, which must also
-# carry a versioned SONAME, or among the global symbols of the static archive.
-#   cmake -DLIBRARY=path -DEXPORTS="cxfun_acos;..." [-DSTATIC=ON] -P check_exports.cmake
+# Fails unless the library defines exactly EXPORTS as external symbols: in
+# the dynamic symbol table of the shared library, which must also carry the
+# versioned SONAME NAME.so.N, or among the global symbols of the static
+# archive.
+#   cmake -DLIBRARY=path -DEXPORTS="cxfun_acos;..." [-DNAME=libcxfun_batch] [-DSTATIC=ON]
+#         -P check_exports.cmake
+# NAME defaults to libcxfun.
+if(NOT NAME)
+  set(NAME libcxfun)
+endif()
 if(STATIC)
   set(nm_options -g --defined-only)
 else()
@@ -30,7 +36,7 @@ endif()
 
 if(NOT STATIC)
   execute_process(COMMAND objdump -p ${LIBRARY} OUTPUT_VARIABLE headers)
-  if(NOT headers MATCHES "SONAME +libcxfun\\.so\\.[0-9]+\n")
+  if(NOT headers MATCHES "SONAME +${NAME}\\.so\\.[0-9]+\n")
     message(FATAL_ERROR "no versioned SONAME in ${LIBRARY}:\n${headers}")
   endif()
 endif()

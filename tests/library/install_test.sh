@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the programs in examples/ against an installed cxfun: the C
 # host found through find_package(cxfun), the C host built with pkg-config,
-# and the Python script that loads the library with ctypes; each must print
-# its known values. The installed command-line host, when present, must find
+# the batch library's C host built both ways (target cxfun::batch, and
+# pkg-config cxfun-batch), and the Python script that loads the library with
+# ctypes; each must print its known values. The installed command-line host, when present, must find
 # the library through its RUNPATH alone.
 #
 # Usage: install_test.sh BUILD_DIR EXAMPLES_DIR WORK_DIR VERSION
@@ -63,6 +64,49 @@ if step make env PKG_CONFIG_PATH="$libdir/pkgconfig" \
 log10(1000) = 3 0
 cdlog(-8, 2) = 2.9999999999999996 4.5323601418271933" \
     "$(LD_LIBRARY_PATH=$libdir "$work/pkg-config/cxfun_logs" 2>&1)"
+fi
+
+# The batch host: two elements that return, one that stops and one that
+# ends with a fatal math error, with the texts the single call would print
+# (trailing blanks of the library's lines left out of the comparison).
+batch_expected="cxfun_batch_atan: 2 of 4 elements not OK
+atan(0.3 0.4) = 0.3373704711117763 0.3790868723420221
+atan(0 1) = nan nan  (stop: the single call ends with status 1)
+  on standard output (215 bytes):
+  |
+  |  *** TERMINAL ERROR 5 from ZATAN.  Z =
+  |  ***          (0.000000000000000D+00,1.000000000000000D+00) is so close to +i
+  |  ***          or -i that all precision is lost because DATAN is nearly
+  |  ***          singular.
+atan(2 0) = 1.1071487177940904 0
+atan(nan 0) = nan nan  (math error: the single call ends with status 3)
+  on standard error (52 bytes):
+  |
+  | run-time error M6201: MATH
+  | - sqrt: DOMAIN error"
+without_trailing_blanks() { sed 's/[[:space:]]*$//'; }
+if step batch-cmake-configure cmake -S "$examples/batch" -B "$work/batch" \
+       -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" &&
+   step batch-cmake-build cmake --build "$work/batch"; then
+  expect "batch host through find_package (cxfun::batch)" "$batch_expected" \
+    "$(LD_LIBRARY_PATH=$libdir "$work/batch/cxfun_batch_example" 2>&1 | without_trailing_blanks)"
+fi
+if step batch-pkg-config env PKG_CONFIG_PATH="$libdir/pkgconfig" \
+       pkg-config --cflags --libs cxfun-batch; then
+  flags=$(cat "$work/batch-pkg-config.log")
+  # The flags name the installed headers and the batch library.
+  include=$(sed -n 's/^-I\([^ ]*\) .*/\1/p' <<< "$flags")
+  if [ -f "$include/cxfun_batch.h" ] && grep -q -w -e '-lcxfun_batch' <<< "$flags"; then
+    echo "PASS pkg-config --cflags --libs cxfun-batch: $flags"
+  else
+    fail "pkg-config --cflags --libs cxfun-batch" "$flags"
+  fi
+  # shellcheck disable=SC2086
+  if step batch-pkg-config-build "$cc" -std=c11 -Wall -Wextra -Werror "$examples/batch/main.c" \
+         -o "$work/cxfun_batch_pkg_config" $flags -lm; then
+    expect "batch host through pkg-config cxfun-batch" "$batch_expected" \
+      "$(LD_LIBRARY_PATH=$libdir "$work/cxfun_batch_pkg_config" 2>&1 | without_trailing_blanks)"
+  fi
 fi
 
 machine() { readelf -h "$1" | sed -n 's/^ *Machine: *//p'; }

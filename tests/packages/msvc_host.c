@@ -4,12 +4,17 @@
  * cxfun.lib, with no C run time: the entry point is start() and output goes
  * through KERNEL32's WriteFile. It calls each of the ten functions once and
  * writes one line per call, "name re im" with the 16-hex-digit bit patterns
- * of the two parts, and exits with status 0 when every write succeeded.
+ * of the two parts; then the same ten through the batch library (linked
+ * against cxfun_batch.lib), one element each, "batch_name re im code"; then
+ * one arctangent batch of three elements with a negative stride, the middle
+ * one at i, where the single call would stop, "atan[k] re im code". It exits
+ * with status 0 when every write succeeded.
  *
  * Built for Linux against libcxfun.so, the same source gives the reference
  * lines (scripts/test_packages.sh). The arguments are ordinary ones on which
  * the Linux and Windows builds of the library agree to the bit. */
 #include <cxfun.h>
+#include <cxfun_batch.h>
 
 #ifdef _WIN32
 typedef void* HANDLE;
@@ -50,16 +55,36 @@ static char* put_bits(char* p, double x) {
   return p;
 }
 
-static int show(const char* name, double re, double im) {
-  char line[64];
+/* One line "name re im", with " code" after it when code is not negative. */
+static int show_code(const char* name, double re, double im, int code) {
+  char line[80];
   char* p = line;
   while (*name != '\0') *p++ = *name++;
   *p++ = ' ';
   p = put_bits(p, re);
   *p++ = ' ';
   p = put_bits(p, im);
+  if (code >= 0) {
+    *p++ = ' ';
+    *p++ = (char)('0' + code);
+  }
   *p++ = '\n';
   return write_out(line, (unsigned long)(p - line));
+}
+
+static int show(const char* name, double re, double im) { return show_code(name, re, im, -1); }
+
+/* Writes "batch_name re im code" for a batch call of one element; a return
+ * value that does not count the element's code makes the line fail. The
+ * code is read through its address, after the call has stored it. */
+static int show_batch(const char* name, size_t returned, const double* w,
+                      const unsigned char* status) {
+  const unsigned char code = *status;
+  char label[32] = "batch_";
+  char* p = label + 6;
+  while (*name != '\0') *p++ = *name++;
+  *p = '\0';
+  return returned == (code != 0 ? 1u : 0u) && show_code(label, w[0], w[1], code);
 }
 
 static int run(void) {
@@ -80,6 +105,45 @@ static int run(void) {
   ok &= CALL(acosh, -3.0, 0.0);
   ok &= CALL(atanh, 0.3, 0.4);
 #undef CALL
+
+  /* The same arguments through the batch library, strides of one complex value. */
+  {
+    double z[2], w[2] = {-1.0, -1.0}, x;
+    unsigned char code = 0xff;
+    const ptrdiff_t c = (ptrdiff_t)sizeof z;
+#define BATCH(function, x0, y0)                               \
+  (z[0] = (x0), z[1] = (y0), w[0] = w[1] = -1.0, code = 0xff, \
+   show_batch(#function, cxfun_batch_##function(1, z, c, w, c, &code), w, &code))
+    ok &= BATCH(sqrt, -4.0, 0.0);
+    ok &= BATCH(ln, 0.3, 0.4);
+    z[0] = 1000.0, z[1] = 0.0, base = 10.0, w[0] = w[1] = -1.0, code = 0xff;
+    ok &= show_batch("log", cxfun_batch_log(1, z, c, &base, 0, w, c, &code), w, &code);
+    x = -8.0, base = 2.0, w[0] = w[1] = -1.0, code = 0xff;
+    ok &= show_batch("cdlog", cxfun_batch_cdlog(1, &x, 8, &base, 8, w, c, &code), w, &code);
+    ok &= BATCH(asin, 0.3, 0.4);
+    ok &= BATCH(acos, 0.5, -0.25);
+    ok &= BATCH(atan, 0.3, 0.4);
+    ok &= BATCH(asinh, 0.3, 0.4);
+    ok &= BATCH(acosh, -3.0, 0.0);
+    ok &= BATCH(atanh, 0.3, 0.4);
+#undef BATCH
+  }
+
+  /* Three elements read from the last to the first: (0.3, 0.4), (0, 1) and
+   * (0.5, -0.25) in memory; the element at i ends with a stop. */
+  {
+    double z[3][2] = {{0.3, 0.4}, {0.0, 1.0}, {0.5, -0.25}};
+    double w[3][2];
+    unsigned char code[3] = {0xff, 0xff, 0xff};
+    const ptrdiff_t c = (ptrdiff_t)sizeof z[0];
+    char label[] = "atan[0]";
+    const size_t returned = cxfun_batch_atan(3, &z[2][0], -c, &w[0][0], c, code);
+    ok &= returned == 1;
+    for (int k = 0; k < 3; ++k) {
+      label[5] = (char)('0' + k);
+      ok &= show_code(label, w[k][0], w[k][1], code[k]);
+    }
+  }
   return ok ? 0 : 1;
 }
 
