@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cfenv>
+#include <cfloat>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -926,6 +927,76 @@ TEST(BatchTest, OneElementWithOutputStrideZeroAndNoStatusArray) {
                                  : f.with_base(1, end_first, 16, &end_base, 8, w, 16, nullptr),
               1u)
         << e.name << ", an ending element without a status array";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Vector lanes.
+
+// The level in effect is the one CXFUN_SIMD names, where the CPU has it: the
+// test command runs the bit tests under every level, and each run must
+// really be at its level.
+TEST(BatchTest, LevelIsTheOneAskedFor) {
+  const std::string level = cxfun_batch_simd_level();
+  const char* asked = std::getenv("CXFUN_SIMD");
+  if (asked == nullptr) GTEST_SKIP() << "no level asked for; in effect: " << level;
+  bool cpu_has = true;
+#if defined(__x86_64__)
+  if (std::string(asked) == "avx2") cpu_has = __builtin_cpu_supports("avx2") != 0;
+  if (std::string(asked) == "avx512") cpu_has = __builtin_cpu_supports("avx512f") != 0;
+#endif
+  if (!cpu_has) GTEST_SKIP() << "this CPU has no " << asked << "; in effect: " << level;
+  EXPECT_EQ(level, asked);
+}
+
+// The square root's lanes where they hand over to the single path, or
+// switch formulas: every pair of parts from a set of edges (zeros of both
+// signs, subnormals, the smallest normal, values at 1 and around it, around
+// 2^1020, the largest double, infinities and NaNs), in one call so that
+// ordinary and handed-over elements share vectors.
+TEST(BatchTest, SquareRootLanesAtTheirEdges) {
+  const double edges[] = {0.0,
+                          -0.0,
+                          0x1p-1074,
+                          -0x1p-1060,
+                          0x1p-1022,
+                          -0x1.8p-1022,
+                          0x1p-600,
+                          1.0,
+                          -1.0,
+                          0x1.0000000000001p0,
+                          0x1.fffffffffffffp-1,
+                          2.0,
+                          -3.5,
+                          1e300,
+                          0x1p1020,
+                          -0x1.0000000000001p1020,
+                          DBL_MAX,
+                          -DBL_MAX,
+                          kInf,
+                          -kInf,
+                          kNaN,
+                          from_bits(0x7ff0000000000123ull)};
+  std::vector<double> z;
+  for (double a : edges) {
+    for (double b : edges) {
+      z.push_back(a);
+      z.push_back(b);
+    }
+  }
+  const std::size_t n = z.size() / 2;
+  std::vector<double> w(z.size(), from_bits(kMarkerBits));
+  std::vector<unsigned char> status(n, 0xee);
+  EXPECT_EQ(cxfun_batch_sqrt(n, z.data(), 16, w.data(), 16, status.data()), 0u);
+  for (std::size_t k = 0; k < n; ++k) {
+    double re = 0.0;
+    double im = 0.0;
+    cxfun_sqrt(&z[2 * k], &z[2 * k + 1], &re, &im);
+    EXPECT_TRUE(testing::same_bits(w[2 * k], re) && testing::same_bits(w[2 * k + 1], im))
+        << "sqrt(" << hex(z[2 * k]) << ", " << hex(z[2 * k + 1]) << ") at "
+        << cxfun_batch_simd_level() << ": " << hex(w[2 * k]) << " " << hex(w[2 * k + 1])
+        << ", single " << hex(re) << " " << hex(im);
+    EXPECT_EQ(status[k], CXFUN_BATCH_OK);
   }
 }
 
