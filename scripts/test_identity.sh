@@ -76,7 +76,7 @@ echo "x86-64: $lines lines answered, sha256 $(sha256sum < "$reference" | cut -c1
 "$native/cxfun_generate_corpus" --ending "$ending_lines" > "$ending"
 "$native/cxfun_ending_table" < "$ending" > "$table"
 echo "x86-64: ending corpus of $ending_lines lines, single calls' outcomes by code:" \
-  "$(cut -d' ' -f1 "$table" | sort | uniq -c | awk '{printf "%s%s: %s", NR > 1 ? " " : "", $2, $1}')"
+  "$(cut -d' ' -f1 "$table" | sort | uniq -c | awk '{printf "%s%s: %s", (NR > 1 ? " " : ""), $2, $1}')"
 
 # show_differences NAME OUTPUT EXPECTED INPUT: the first lines where OUTPUT
 # and EXPECTED differ, with their input, each field cut to 150 characters.
