@@ -87,7 +87,7 @@ show_differences() {
     awk -F'|' '$2 != $3 && n < 10 {
       for (i = 1; i <= 3; ++i) if (length($i) > 150) $i = substr($i, 1, 150) "..."
       print "  " $1 "  |  " $2 "  |  " $3; ++n}'
-  echo "  $(diff "$expected" "$output" | grep -c '^>' || true) lines differ"
+  echo "  $(diff "$expected" "$output" | grep -c '^<' || true) expected lines differ or are missing"
 }
 
 # compare NAME OUTPUT [LINES]: OUTPUT against the first LINES lines of the
@@ -134,19 +134,36 @@ compare_ending() {
 }
 
 # batch_answers NAME RUNNER...: the batch line host that RUNNER... starts,
-# on the corpus (its first BATCH_LINES lines, default all) and on the ending
-# corpus; the host's own complaints go to NAME-batch.err and are shown.
+# on the corpus (its first $batch_count lines, default all) and on the ending
+# corpus. A host that fails is a difference too; its standard error (which
+# names the line and the layout of a failed check) is shown.
 batch_answers() {
-  local name=$1 count=${batch_count:-$lines} status=0
+  local name=$1 count=${batch_count:-$lines}
   shift
+  local status=0 before=$failed
   head -n "$count" "$corpus" | "$@" > "$work/$name-batch.txt" 2> "$work/$name-batch.err" ||
     status=$?
-  [ "$status" -eq 0 ] || { echo "$name batch: the host failed (status $status):"; cat "$work/$name-batch.err"; }
   compare "$name batch" "$work/$name-batch.txt" "$count"
-  status=0
+  host_failure "$name batch" "$status" "$before" "$work/$name-batch.err"
+  status=0 before=$failed
   "$@" --ending < "$ending" > "$work/$name-ending.txt" 2> "$work/$name-ending.err" || status=$?
-  [ "$status" -eq 0 ] || { echo "$name batch: the host failed on the ending corpus (status $status):"; head -n 20 "$work/$name-ending.err"; }
   compare_ending "$name batch" "$work/$name-ending.txt" "${windows:-}"
+  host_failure "$name batch" "$status" "$before" "$work/$name-ending.err"
+}
+
+# host_failure NAME STATUS FAILED_BEFORE ERRORS: after a comparison, the
+# host's exit status and standard error where the host or the comparison
+# failed.
+host_failure() {
+  local name=$1 status=$2 before=$3 errors=$4
+  if [ "$status" -ne 0 ]; then
+    [ "$failed" -gt "$before" ] || failed=$((failed + 1))
+    echo "$name: the host ended with status $status"
+  fi
+  if [ "$failed" -gt "$before" ] && [ -s "$errors" ]; then
+    echo "  the host's standard error:"
+    head -n 8 "$errors" | cut -c1-200 | sed 's/^/  /'
+  fi
 }
 
 # The table against real processes: SAMPLE lines spread over the codes,
