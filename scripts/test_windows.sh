@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Windows library cxfun.dll for 32-bit and 64-bit x86 with
-# Debian's MinGW-w64 cross compilers and checks it:
-#   - the 32-bit DLL statically: export table (the names of the build's
-#     cxfun.def, ordinals 1 to 10 in alphabetical order, nothing else), the
-#     DLLs it imports (system DLLs only), exports that leave the arguments to
-#     the caller, SSE2 double arithmetic;
+# Builds the Windows libraries cxfun.dll and cxfun_batch.dll for 32-bit and
+# 64-bit x86 with Debian's MinGW-w64 cross compilers and checks them:
+#   - all four DLLs statically: export table (the names of the build's
+#     cxfun.def or cxfun_batch.def, ordinals 1 to N in alphabetical order,
+#     nothing else) and the DLLs they import (system DLLs only); for the
+#     32-bit ones also a PE32 image with its import library, exports that
+#     leave the arguments to the caller, and SSE2 double arithmetic;
 #   - both DLLs, with CTest in each Windows build: the process-level table
 #     tests/windows/process_cases.cmake under wine64 and under wine32 (whose
 #     32-bit loader runs under qemu-i386, scripts/lib/windows.sh), compared
@@ -91,70 +92,95 @@ build "32-bit cxfun.dll and Windows hosts" "$win32" "${windows_tests[@]}" \
 build "64-bit cxfun.dll and Windows hosts" "$win64" "${windows_tests[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" -DCXFUN_WINEPREFIX="$work/wineprefix"
-read_exports "$win32/cxfun.def" || abort "the export list of the 32-bit build"
 
-# --- static checks of the 32-bit DLL ---------------------------------------
-dll32=$win32/cxfun.dll
-dump=$(i686-w64-mingw32-objdump -p "$dll32")
-names=$cxfun_exports
-
-if grep -q 'file format pei-i386' <<< "$dump" && grep -q '^Magic[[:space:]]*010b' <<< "$dump" &&
-   [ -f "$win32/libcxfun.dll.a" ]; then
-  pass "32-bit: PE32 image for i386 with its import library"
-else
-  fail "32-bit: PE32 image for i386 with its import library" "$(grep -m2 -e 'file format' -e '^Magic' <<< "$dump")"
-fi
-
-exports=$(export_table "$dump")
-expected=$(expected_export_table)
-counts=$(grep -c -e 'Export Address Table[[:space:]]*0000000a$' -e 'Name Pointer/Ordinal\] Table[[:space:]]*0000000a$' <<< "$dump")
-if [ "$exports" = "$expected" ] && [ "$counts" = 2 ]; then
-  pass "32-bit: exports are the ten names with ordinals 1 to 10 and nothing else"
-else
-  fail "32-bit: exports are the ten names with ordinals 1 to 10 and nothing else" "got:" "$exports"
-fi
-
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<< "$dump")
-foreign=$(grep -v -i -x -e 'KERNEL32.dll' -e 'msvcrt.dll' -e 'ucrtbase.dll' -e 'USER32.dll' \
-  -e 'api-ms-win-.*\.dll' <<< "$imports")
-if [ -n "$imports" ] && [ -z "$foreign" ]; then
-  pass "32-bit: imports only system DLLs ($(echo $imports))"
-else
-  fail "32-bit: imports only system DLLs" "imports:" "$imports"
-fi
-
-# The caller removes the arguments: every export returns with a plain "ret",
-# never with "ret $n", which would pop them itself.
-bad_calls=
-for n in $names; do
-  code=$(i686-w64-mingw32-objdump -d --no-show-raw-insn --disassemble="_$n" "$dll32" |
-    sed -n '/^[0-9a-f]* <_'"$n"'>:/,/^$/p')
-  if ! grep -q -w 'ret' <<< "$code" || grep -q -E 'ret[[:space:]]+\$' <<< "$code"; then
-    bad_calls="$bad_calls $n"
+# --- static checks of the DLLs ---------------------------------------------
+# static_checks BITS NAME: the checks of NAME.dll in the BITS-bit build
+# against the names of its NAME.def.
+static_checks() {
+  local bits=$1 name=$2 dir objdump
+  if [ "$bits" = 32 ]; then
+    dir=$win32 objdump=i686-w64-mingw32-objdump
+  else
+    dir=$win64 objdump=x86_64-w64-mingw32-objdump
   fi
+  local dll=$dir/$name.dll label="$bits-bit $name.dll"
+  if ! read_exports "$dir/$name.def"; then
+    fail "$label: the export list of $name.def"
+    return
+  fi
+  local dump names=$cxfun_exports count
+  dump=$("$objdump" -p "$dll")
+  count=$(wc -w <<< "$names")
+
+  if [ "$bits" = 32 ]; then
+    if grep -q 'file format pei-i386' <<< "$dump" && grep -q '^Magic[[:space:]]*010b' <<< "$dump" &&
+       [ -f "$dir/lib$name.dll.a" ]; then
+      pass "$label: PE32 image for i386 with its import library"
+    else
+      fail "$label: PE32 image for i386 with its import library" "$(grep -m2 -e 'file format' -e '^Magic' <<< "$dump")"
+    fi
+  fi
+
+  local exports expected tables
+  exports=$(export_table "$dump")
+  expected=$(expected_export_table)
+  tables=$(grep -c -e "Export Address Table[[:space:]]*$(printf '%08x' "$count")\$" \
+    -e "Name Pointer/Ordinal\] Table[[:space:]]*$(printf '%08x' "$count")\$" <<< "$dump")
+  if [ "$exports" = "$expected" ] && [ "$tables" = 2 ]; then
+    pass "$label: exports are the $count names of $name.def with ordinals 1 to $count and nothing else"
+  else
+    fail "$label: exports are the $count names of $name.def with ordinals 1 to $count and nothing else" \
+      "got:" "$exports"
+  fi
+
+  local imports foreign
+  imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<< "$dump")
+  foreign=$(grep -v -i -x -e 'KERNEL32.dll' -e 'msvcrt.dll' -e 'ucrtbase.dll' -e 'USER32.dll' \
+    -e 'api-ms-win-.*\.dll' <<< "$imports")
+  if [ -n "$imports" ] && [ -z "$foreign" ]; then
+    pass "$label: imports only system DLLs ($(echo $imports))"
+  else
+    fail "$label: imports only system DLLs" "imports:" "$imports"
+  fi
+
+  [ "$bits" = 32 ] || return 0
+  # The caller removes the arguments: every export returns with a plain
+  # "ret", never with "ret $n", which would pop them itself. An export that
+  # ends in a sibling call (a jump to a function of the library, whose
+  # return is the export's) is judged by that function's returns.
+  local n code target bad_calls=
+  function_code() {
+    "$objdump" -d --no-show-raw-insn --disassemble="$1" "$dll" | sed -n '/^[0-9a-f]* <'"$1"'>:/,/^$/p'
+  }
+  for n in $names; do
+    code=$(function_code "_$n")
+    target=$(grep -o -E 'jmp +[0-9a-f]+ <[^+>]+>' <<< "$code" | tail -n 1 | sed 's/.*<\(.*\)>/\1/')
+    if ! grep -q -w 'ret' <<< "$code" && [ -n "$target" ]; then
+      code=$(function_code "$target")
+    fi
+    if ! grep -q -w 'ret' <<< "$code" || grep -q -E 'ret[[:space:]]+\$' <<< "$code"; then
+      bad_calls="$bad_calls $n"
+    fi
+  done
+  if [ -z "$bad_calls" ]; then
+    pass "$label: exports leave the arguments to the caller"
+  else
+    fail "$label: exports leave the arguments to the caller" "offending:$bad_calls"
+  fi
+
+  # Doubles are computed in SSE2 registers: a build without -msse2
+  # -mfpmath=sse has no scalar SSE2 arithmetic at all.
+  local sse2
+  sse2=$("$objdump" -d --no-show-raw-insn "$dll" | grep -c -E '\s(mulsd|addsd|divsd)\s')
+  if [ "$sse2" -gt 0 ]; then
+    pass "$label: double arithmetic in SSE2 ($sse2 mulsd/addsd/divsd)"
+  else
+    fail "$label: double arithmetic in SSE2" "no mulsd, addsd or divsd in the DLL"
+  fi
+}
+for bits in 32 64; do
+  for name in cxfun cxfun_batch; do static_checks "$bits" "$name"; done
 done
-if [ -z "$bad_calls" ]; then
-  pass "32-bit: exports leave the arguments to the caller"
-else
-  fail "32-bit: exports leave the arguments to the caller" "offending:$bad_calls"
-fi
-
-# Doubles are computed in SSE2 registers: a build without -msse2
-# -mfpmath=sse has no scalar SSE2 arithmetic at all.
-sse2=$(i686-w64-mingw32-objdump -d --no-show-raw-insn "$dll32" | grep -c -E '\s(mulsd|addsd|divsd)\s')
-if [ "$sse2" -gt 0 ]; then
-  pass "32-bit: double arithmetic in SSE2 ($sse2 mulsd/addsd/divsd)"
-else
-  fail "32-bit: double arithmetic in SSE2" "no mulsd, addsd or divsd in the DLL"
-fi
-
-# The 64-bit DLL that the wine runs load must have the same export table.
-exports64=$(export_table "$(x86_64-w64-mingw32-objdump -p "$win64/cxfun.dll")")
-if [ "$exports64" = "$expected" ]; then
-  pass "64-bit: same export table"
-else
-  fail "64-bit: same export table" "got:" "$exports64"
-fi
 
 # --- process table ---------------------------------------------------------
 # ctest_checks DIRECTORY: runs the CTest tests of a Windows build, the rows of

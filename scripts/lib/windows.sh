@@ -3,8 +3,8 @@
 # export table of a DLL, and wine32 under qemu-i386.
 
 # read_exports FILE: sets cxfun_exports to the export names of a Windows
-# build's module-definition file (cxfun.def, which the build writes from the
-# library's one list of exports), in the order of their ordinals 1 to 10.
+# build's module-definition file (cxfun.def or cxfun_batch.def, which the build writes from the
+# library's one list of exports), in the order of their ordinals 1 to N.
 read_exports() {
   cxfun_exports=$(sed -n 's/^[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\)[[:space:]]*@[0-9]*$/\1/p' "$1" |
     tr '\n' ' ')
@@ -26,7 +26,7 @@ export_table() {
     while read -r index name; do echo "$((index + base)) $name"; done
 }
 
-# The export table a DLL must have: the ten names with ordinals 1 to 10.
+# The export table a DLL must have: the names with ordinals 1 to N.
 expected_export_table() {
   local i=0 n
   for n in $cxfun_exports; do i=$((i + 1)); echo "$i $n"; done
