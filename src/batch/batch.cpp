@@ -147,24 +147,34 @@ bool arrays_ok(std::size_t n, const Arrays& arrays) {
   return arrays.base != nullptr && aligned(arrays.base) && stride_ok(arrays.base_stride);
 }
 
-// Where the elements inside the catch have got to: the element running, and
-// the flags from before it. Volatile, because an end jumps back out of the
-// loop that updates them, and the values it finds must be the last ones
-// written.
+// Where the elements inside the catch have got to: the position of the
+// element running, and the flags from before it. Volatile, because an end
+// jumps back out of the loop that updates them, and the values it finds must
+// be the last ones written.
 struct Progress {
-  volatile std::size_t k;
+  volatile std::size_t j;
   volatile exception_flags::Saved flags;
   volatile std::size_t failed;
 };
 
-// Elements p.k, p.k + 1, ... up to n, each through the single path, until
-// one ends; returns false at such an element, true when all have returned.
-// The catch is armed once for the whole run, not once per element.
+// The elements to take through the single path: positions 0 to count - 1,
+// element index[j] at position j, or element j itself where index is null.
+struct Elements {
+  std::size_t count;
+  const std::size_t* index;
+  std::size_t operator[](std::size_t j) const { return index == nullptr ? j : index[j]; }
+};
+
+// The elements from position p.j on, each through the single path, until one
+// ends; returns false at such an element, true when all have returned. The
+// catch is armed once for the whole run, not once per element.
 template <Element element>
-bool run_until_an_end(EndCatch& caught, Progress& p, std::size_t n, const Arrays& arrays) {
+bool run_until_an_end(EndCatch& caught, Progress& p, const Elements& elements,
+                      const Arrays& arrays) {
   return caught.run([&] {
-    for (std::size_t k = p.k; k < n; k = p.k + 1) {
-      p.k = k;
+    for (std::size_t j = p.j; j < elements.count; j = p.j + 1) {
+      p.j = j;
+      const std::size_t k = elements[j];
       const Inputs in = read(arrays, k);
       p.flags = exception_flags::save();
       caught.forget_records();
@@ -177,6 +187,32 @@ bool run_until_an_end(EndCatch& caught, Progress& p, std::size_t n, const Arrays
   });
 }
 
+// The elements through the single path of an inverse function, inside the
+// catch and on the separate error state; returns how many got a code other
+// than 0.
+template <Element element, int kInputs>
+std::size_t through_the_single_path(const Elements& elements, const Arrays& arrays,
+                                    EndCatch& caught, SeparateErrorState& state) {
+  Progress p{0, 0, 0};
+  while (!run_until_an_end<element>(caught, p, elements, arrays)) {
+    // The element at p.j ended: its flags and the stale error state are
+    // dropped.
+    exception_flags::restore(p.flags);
+    state.restart();
+    const std::size_t j = p.j;
+    const std::size_t k = elements[j];
+    const double nan = nan_for_ended(read(arrays, k), kInputs);
+    write(arrays, k, {nan, nan});
+    const bool stop = caught.end().status == kStopStatus;
+    if (arrays.status != nullptr) {
+      arrays.status[k] = stop ? CXFUN_BATCH_STOP : CXFUN_BATCH_MATH_ERROR;
+    }
+    p.failed = p.failed + 1;
+    p.j = j + 1;
+  }
+  return p.failed;
+}
+
 template <Element element, Reach kReach, int kInputs>
 std::size_t evaluate(std::size_t n, const Arrays& arrays) {
   if (n == 0) return 0;
@@ -185,22 +221,7 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
   if constexpr (kReach == Reach::kRoutines) {
     EndCatch caught;
     SeparateErrorState state;
-    Progress p{0, 0, 0};
-    while (!run_until_an_end<element>(caught, p, n, arrays)) {
-      // Element p.k ended: its flags and the stale error state are dropped.
-      exception_flags::restore(p.flags);
-      state.restart();
-      const std::size_t k = p.k;
-      const double nan = nan_for_ended(read(arrays, k), kInputs);
-      write(arrays, k, {nan, nan});
-      const bool stop = caught.end().status == kStopStatus;
-      if (arrays.status != nullptr) {
-        arrays.status[k] = stop ? CXFUN_BATCH_STOP : CXFUN_BATCH_MATH_ERROR;
-      }
-      p.failed = p.failed + 1;
-      p.k = k + 1;
-    }
-    failed = p.failed;
+    failed = through_the_single_path<element, kInputs>({n, nullptr}, arrays, caught, state);
   } else {
     for (std::size_t k = 0; k < n; ++k) {
       const Inputs in = read(arrays, k);
@@ -217,6 +238,60 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
     }
   }
   return failed;
+}
+
+// The arcsine family through the vector kernel of the process's level:
+// chunks of elements gathered into contiguous lanes; the candidates (small
+// parts) go to the kernel, every other element, and every candidate the
+// kernel leaves (a modulus above 0.1), through the single path.
+template <Element element, ArcsineKind kKind>
+std::size_t arcsine_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
+  constexpr std::size_t kChunk = 64;  // a multiple of every width
+  EndCatch caught;
+  SeparateErrorState state;
+  bool candidate[kChunk];
+  double a[kChunk];
+  double b[kChunk];
+  double re[kChunk];
+  double im[kChunk];
+  unsigned char taken[kChunk];
+  std::size_t rest[kChunk];
+  const auto width = static_cast<std::size_t>(level.width);
+  std::size_t failed = 0;
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t count = std::min(kChunk, n - start);
+    const std::size_t padded = (count + width - 1) / width * width;
+    for (std::size_t i = 0; i < padded; ++i) {
+      Inputs in{0.0, 0.0, 0.0};
+      if (i < count) in = read(arrays, start + i);
+      candidate[i] = i < count && arcsine_lane_is_candidate(in.a, in.b);
+      a[i] = candidate[i] ? in.a : 0.0;
+      b[i] = candidate[i] ? in.b : 0.0;
+    }
+    level.arcsine(kKind, a, b, re, im, taken, padded);
+    std::size_t rest_count = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (candidate[i] && taken[i] != 0) {
+        write(arrays, start + i, {re[i], im[i]});
+        if (arrays.status != nullptr) arrays.status[start + i] = CXFUN_BATCH_OK;
+      } else {
+        rest[rest_count++] = start + i;
+      }
+    }
+    if (rest_count != 0) {
+      failed += through_the_single_path<element, 2>({rest_count, rest}, arrays, caught, state);
+    }
+  }
+  return failed;
+}
+
+template <Element element, ArcsineKind kKind>
+std::size_t batch_arcsine(std::size_t n, const Arrays& arrays) {
+  const Lanes& level = lanes();
+  if (level.arcsine == nullptr || n == 0 || !arrays_ok(n, arrays)) {
+    return evaluate<element, Reach::kRoutines, 2>(n, arrays);
+  }
+  return arcsine_through_lanes<element, kKind>(n, arrays, level);
 }
 
 // The square root through the vector kernel of the process's level: the
@@ -341,14 +416,26 @@ extern "C" {
   }
 
 CXFUN_BATCH_UNARY(cxfun_batch_ln, batch::ln_element, batch::Reach::kReturns)
-CXFUN_BATCH_UNARY(cxfun_batch_asin, batch::inverse_element<cxfun::ZASIN>, batch::Reach::kRoutines)
-CXFUN_BATCH_UNARY(cxfun_batch_acos, batch::inverse_element<cxfun::ZACOS>, batch::Reach::kRoutines)
 CXFUN_BATCH_UNARY(cxfun_batch_atan, batch::inverse_element<cxfun::ZATAN>, batch::Reach::kRoutines)
-CXFUN_BATCH_UNARY(cxfun_batch_asinh, batch::inverse_element<cxfun::ZASINH>, batch::Reach::kRoutines)
-CXFUN_BATCH_UNARY(cxfun_batch_acosh, batch::inverse_element<cxfun::ZACOSH>, batch::Reach::kRoutines)
 CXFUN_BATCH_UNARY(cxfun_batch_atanh, batch::inverse_element<cxfun::ZATANH>, batch::Reach::kRoutines)
 
 #undef CXFUN_BATCH_UNARY
+
+// The arcsine family: vector lanes near 0.
+#define CXFUN_BATCH_ARCSINE(name, routine, kind)                                                   \
+  CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL name(                                               \
+      std::size_t n, const double* z, std::ptrdiff_t z_stride, double* w, std::ptrdiff_t w_stride, \
+      unsigned char* status) {                                                                     \
+    return batch::batch_arcsine<batch::inverse_element<routine>, batch::ArcsineKind::kind>(        \
+        n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));            \
+  }
+
+CXFUN_BATCH_ARCSINE(cxfun_batch_asin, cxfun::ZASIN, kAsin)
+CXFUN_BATCH_ARCSINE(cxfun_batch_acos, cxfun::ZACOS, kAcos)
+CXFUN_BATCH_ARCSINE(cxfun_batch_asinh, cxfun::ZASINH, kAsinh)
+CXFUN_BATCH_ARCSINE(cxfun_batch_acosh, cxfun::ZACOSH, kAcosh)
+
+#undef CXFUN_BATCH_ARCSINE
 
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_sqrt(std::size_t n, const double* z,
                                                               std::ptrdiff_t z_stride, double* w,

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "batch/lanes.h"
+#include "complex/constants.h"
 
 namespace cxfun::batch {
 namespace {
@@ -20,11 +21,18 @@ inline Vector root(Vector v) {
 }
 
 #include "batch/sqrt_lanes.inc"
+// The arcsine family builds on the helpers above.
+#include "batch/arcsine_lanes.inc"
 
 }  // namespace
 
 void sqrt_lanes_4(const double* a, const double* b, double* re, double* im, std::size_t count) {
   sqrt_lanes(a, b, re, im, count);
+}
+
+void arcsine_lanes_4(ArcsineKind kind, const double* a, const double* b, double* re, double* im,
+                     unsigned char* taken, std::size_t count) {
+  arcsine_lanes(kind, a, b, re, im, taken, count);
 }
 
 }  // namespace cxfun::batch

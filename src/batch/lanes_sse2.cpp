@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "batch/lanes.h"
+#include "complex/constants.h"
 
 #if defined(__SSE2__)
 #  include <emmintrin.h>
@@ -26,11 +27,18 @@ inline Vector root(Vector v) {
 }
 
 #  include "batch/sqrt_lanes.inc"
+// The arcsine family builds on the helpers above.
+#  include "batch/arcsine_lanes.inc"
 
 }  // namespace
 
 void sqrt_lanes_2(const double* a, const double* b, double* re, double* im, std::size_t count) {
   sqrt_lanes(a, b, re, im, count);
+}
+
+void arcsine_lanes_2(ArcsineKind kind, const double* a, const double* b, double* re, double* im,
+                     unsigned char* taken, std::size_t count) {
+  arcsine_lanes(kind, a, b, re, im, taken, count);
 }
 
 }  // namespace cxfun::batch

@@ -1000,6 +1000,65 @@ TEST(BatchTest, SquareRootLanesAtTheirEdges) {
   }
 }
 
+// The arcsine family's lanes where they hand over or switch methods: every
+// pair of parts from a set around the identity bound (2.58e-8), the series'
+// upper end (a modulus of 0.1, reached along an axis and along the
+// diagonal), the lanes' own bound of 1/4, signed zeros and subnormals, for
+// asin, acos, asinh and acosh.
+TEST(BatchTest, ArcsineLanesAtTheirEdges) {
+  const double identity = 0x1.bb67ae8584caap-26;
+  const double diagonal = 0.1 / std::sqrt(2.0);
+  const double edges[] = {0.0,
+                          -0.0,
+                          0x1p-1074,
+                          -0x1p-1022,
+                          std::nextafter(identity, 0.0),
+                          identity,
+                          -std::nextafter(identity, 1.0),
+                          0.05,
+                          std::nextafter(diagonal, 0.0),
+                          -diagonal,
+                          std::nextafter(diagonal, 1.0),
+                          std::nextafter(0.1, 0.0),
+                          -0.1,
+                          std::nextafter(0.1, 1.0),
+                          0.25,
+                          -std::nextafter(0.25, 1.0),
+                          0.7,
+                          kNaN};
+  std::vector<double> z;
+  for (double a : edges) {
+    for (double b : edges) {
+      z.push_back(a);
+      z.push_back(b);
+    }
+  }
+  const std::size_t n = z.size() / 2;
+  for (const char* name : {"asin", "acos", "asinh", "acosh"}) {
+    const Export& e = *testing::find_export(name);
+    std::vector<double> w(z.size(), from_bits(kMarkerBits));
+    std::vector<unsigned char> status(n, 0xee);
+    const std::size_t ended = batch_of(e).unary(n, z.data(), 16, w.data(), 16, status.data());
+    std::size_t nans = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const In in{z[2 * k], z[2 * k + 1]};
+      const std::string why = std::string(name) + "(" + hex(in.a) + ", " + hex(in.b) + ") at " +
+                              cxfun_batch_simd_level();
+      if (std::isnan(in.a) || std::isnan(in.b)) {
+        ++nans;
+        EXPECT_EQ(status[k], CXFUN_BATCH_MATH_ERROR) << why;
+        continue;
+      }
+      const Expected x = expected_for(e, in);
+      EXPECT_EQ(status[k], x.code) << why;
+      EXPECT_TRUE(testing::same_bits(w[2 * k], x.w.re) && testing::same_bits(w[2 * k + 1], x.w.im))
+          << why << ": " << hex(w[2 * k]) << " " << hex(w[2 * k + 1]) << ", single " << hex(x.w.re)
+          << " " << hex(x.w.im);
+    }
+    EXPECT_EQ(ended, nans) << name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The shared library.
 
