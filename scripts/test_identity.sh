@@ -214,6 +214,24 @@ check_sample
 
 batch_answers x86-64 "$native/cxfun_batch_lines"
 
+# The batch again at every level of vector lanes below the best this CPU has
+# (the run above is at the best), each run first shown to be at its level.
+simd_levels=(scalar sse2)
+grep -qw avx2 /proc/cpuinfo && simd_levels+=(avx2)
+grep -qw avx512f /proc/cpuinfo && simd_levels+=(avx512)
+best=$("$native/cxfun_batch_lines" --level)
+for level in "${simd_levels[@]}"; do
+  [ "$level" = "$best" ] && continue
+  in_effect=$(CXFUN_SIMD=$level "$native/cxfun_batch_lines" --level)
+  if [ "$in_effect" != "$level" ]; then
+    failed=$((failed + 1))
+    echo "x86-64 $level: CXFUN_SIMD=$level gives the level $in_effect"
+    continue
+  fi
+  batch_answers "x86-64-$level" env CXFUN_SIMD=$level "$native/cxfun_batch_lines"
+done
+echo "x86-64 batch: best level $best; also run at: ${simd_levels[*]/$best/}"
+
 if wanted x86-64-nofma; then
   nofma=glibc.cpu.hwcaps=-AVX2,-FMA
   GLIBC_TUNABLES=$nofma "$native/cxfun" --bits < "$corpus" > "$work/x86-64-nofma.txt"
@@ -227,6 +245,7 @@ if wanted aarch64; then
   "$aarch64/cxfun" --bits < "$corpus" > "$work/aarch64.txt"
   compare "aarch64" "$work/aarch64.txt"
   batch_answers aarch64 "$aarch64/cxfun_batch_lines"
+  batch_answers aarch64-scalar env CXFUN_SIMD=scalar "$aarch64/cxfun_batch_lines"
 fi
 
 # windows_answers NAME COMPILER BUILD WINE_ARCH LINES [FLAGS...]: builds the

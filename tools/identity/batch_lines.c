@@ -8,6 +8,9 @@
  *                          the element's status code, its result bits and
  *                          the texts of cxfun_batch_message for both streams,
  *                          hexadecimal bytes ("-" for an empty text)
+ *   batch_lines --level    the level of vector lanes in effect
+ *                          (cxfun_batch_simd_level), so that a run under
+ *                          CXFUN_SIMD can be shown to be at its level
  *
  * Requests come from standard input in the corpus's form (corpus_line.h).
  * The requests of one function are answered in their order in batches of a
@@ -408,8 +411,12 @@ int main(int argc, char** argv) {
 #if defined(_WIN32)
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  if (argc == 2 && strcmp(argv[1], "--level") == 0) {
+    printf("%s\n", cxfun_batch_simd_level());
+    return 0;
+  }
   if (argc > 2 || (argc == 2 && strcmp(argv[1], "--ending") != 0)) {
-    fprintf(stderr, "usage: batch_lines [--ending] < REQUESTS\n");
+    fprintf(stderr, "usage: batch_lines [--ending | --level] < REQUESTS\n");
     return 2;
   }
   g_ending = argc == 2;
