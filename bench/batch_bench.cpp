@@ -20,6 +20,7 @@
 
 #include "cxfun_batch.h"
 #include "exports.h"
+#include "medians.h"
 #include "samples.h"
 
 namespace cxfun {
@@ -140,30 +141,24 @@ class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name;
-      if (aggregate || medians_.count(name) == 0) {
-        ns_[name] = run.GetAdjustedRealTime() / kInputs;
-        if (aggregate) medians_[name] = true;
-      }
-    }
+    medians_.take(runs, kInputs);
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    const std::map<std::string, double>& times = medians_.ns();
     std::printf("\nns per element (4096 inputs per region)\n");
     std::printf("%-7s %-8s %10s %10s %10s %10s %12s %12s\n", "export", "region", "batch",
                 "batch/16", "single", "libc", "batch/single", "batch/libc");
     for (const Export& e : testing::kExports) {
       for (Region region : kBenchRegions) {
         const std::string key = std::string(e.name) + "/" + sampling::region_name(region);
-        const auto batch = ns_.find("batch_" + key);
-        const auto row = ns_.find("batch16_" + key);
-        const auto single = ns_.find("single_" + key);
-        const auto libc = ns_.find("libc_" + key);
-        if (batch == ns_.end() || row == ns_.end() || single == ns_.end() || libc == ns_.end()) {
+        const auto batch = times.find("batch_" + key);
+        const auto row = times.find("batch16_" + key);
+        const auto single = times.find("single_" + key);
+        const auto libc = times.find("libc_" + key);
+        if (batch == times.end() || row == times.end() || single == times.end() ||
+            libc == times.end()) {
           continue;
         }
         std::printf("%-7s %-8s %10.1f %10.1f %10.1f %10.1f %12.2f %12.2f\n", e.name,
@@ -174,8 +169,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> ns_;
-  std::map<std::string, bool> medians_;
+  bench::Medians medians_;
 };
 
 void register_benchmarks() {

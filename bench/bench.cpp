@@ -43,6 +43,7 @@
 #include "complex/series.h"
 #include "errors/routine_stack.h"
 #include "exports.h"
+#include "medians.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
 #include "samples.h"
@@ -342,20 +343,12 @@ class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name;
-      // A median replaces the single runs of the same benchmark.
-      if (aggregate || medians_.count(name) == 0) {
-        ns_[name] = run.GetAdjustedRealTime();
-        if (aggregate) medians_[name] = true;
-      }
-    }
+    medians_.take(runs);
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    const std::map<std::string, double>& times = medians_.ns();
     const bool baseline = !g_baseline.empty();
     std::printf("\n%-7s %-8s %12s %12s %8s", "export", "region", "cxfun ns", "libc ns", "ratio");
     if (baseline) std::printf(" %12s %8s %8s", "baseline ns", "ratio", "change");
@@ -363,14 +356,14 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const Export& p : g_pairs) {
       for (Region region : kBenchRegions) {
         const std::string key = std::string(p.name) + "/" + sampling::region_name(region);
-        const auto ours = ns_.find("cxfun_" + key);
-        const auto theirs = ns_.find("libc_" + key);
-        if (ours == ns_.end() || theirs == ns_.end()) continue;
+        const auto ours = times.find("cxfun_" + key);
+        const auto theirs = times.find("libc_" + key);
+        if (ours == times.end() || theirs == times.end()) continue;
         const double ratio = ours->second / theirs->second;
         std::printf("%-7s %-8s %12.1f %12.1f %8.2f", p.name, sampling::region_name(region),
                     ours->second, theirs->second, ratio);
-        const auto base = ns_.find("baseline_" + key);
-        if (base != ns_.end()) {
+        const auto base = times.find("baseline_" + key);
+        if (base != times.end()) {
           const double base_ratio = base->second / theirs->second;
           std::printf(" %12.1f %8.2f %+7.1f%%", base->second, base_ratio,
                       100.0 * (ratio / base_ratio - 1.0));
@@ -380,19 +373,19 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
     std::printf("\n%-18s %12s %12s %8s\n", "real function", "cxfun ns", "libc ns", "ratio");
     for (const char* key : {"ln/latency", "ln/throughput", "atan2/latency", "atan2/throughput"}) {
-      const auto ours = ns_.find(std::string("real_") + key);
-      const auto theirs = ns_.find(std::string("libc_") + key);
-      if (ours == ns_.end() || theirs == ns_.end()) continue;
+      const auto ours = times.find(std::string("real_") + key);
+      const auto theirs = times.find(std::string("libc_") + key);
+      if (ours == times.end() || theirs == times.end()) continue;
       std::printf("%-18s %12.1f %12.1f %8.2f\n", key, ours->second, theirs->second,
                   ours->second / theirs->second);
     }
     std::printf("\nthe library's kernels alone (no routine-name stack, no error layer):\n");
-    for (const auto& [name, ns] : ns_) {
+    for (const auto& [name, ns] : times) {
       if (name.rfind("floor_", 0) == 0) std::printf("  %-20s %8.1f ns\n", name.c_str() + 6, ns);
     }
-    const auto push_pop = ns_.find("push_pop");
-    const auto empty_call = ns_.find("empty_call");
-    if (push_pop != ns_.end() && empty_call != ns_.end()) {
+    const auto push_pop = times.find("push_pop");
+    const auto empty_call = times.find("empty_call");
+    if (push_pop != times.end() && empty_call != times.end()) {
       std::printf(
           "\none push and pop of the routine-name stack: %.2f ns in a call, %.2f ns without "
           "the call and the loop (an empty call: %.2f ns)\n",
@@ -402,8 +395,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> ns_;
-  std::map<std::string, bool> medians_;
+  bench::Medians medians_;
 };
 
 // Registers one export and region for the library's side, the C library's

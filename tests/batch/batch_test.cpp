@@ -933,6 +933,19 @@ TEST(BatchTest, OneElementWithOutputStrideZeroAndNoStatusArray) {
 // ---------------------------------------------------------------------------
 // Vector lanes.
 
+// Every ordered pair (a, b) of the values, as z = a + ib, one after another.
+template <std::size_t N>
+std::vector<double> every_pair(const double (&values)[N]) {
+  std::vector<double> z;
+  for (double a : values) {
+    for (double b : values) {
+      z.push_back(a);
+      z.push_back(b);
+    }
+  }
+  return z;
+}
+
 // The level in effect is the one CXFUN_SIMD names, where the CPU has it: the
 // test command runs the bit tests under every level, and each run must
 // really be at its level.
@@ -977,13 +990,7 @@ TEST(BatchTest, SquareRootLanesAtTheirEdges) {
                           -kInf,
                           kNaN,
                           from_bits(0x7ff0000000000123ull)};
-  std::vector<double> z;
-  for (double a : edges) {
-    for (double b : edges) {
-      z.push_back(a);
-      z.push_back(b);
-    }
-  }
+  const std::vector<double> z = every_pair(edges);
   const std::size_t n = z.size() / 2;
   std::vector<double> w(z.size(), from_bits(kMarkerBits));
   std::vector<unsigned char> status(n, 0xee);
@@ -1026,13 +1033,7 @@ TEST(BatchTest, ArcsineLanesAtTheirEdges) {
                           -std::nextafter(0.25, 1.0),
                           0.7,
                           kNaN};
-  std::vector<double> z;
-  for (double a : edges) {
-    for (double b : edges) {
-      z.push_back(a);
-      z.push_back(b);
-    }
-  }
+  const std::vector<double> z = every_pair(edges);
   const std::size_t n = z.size() / 2;
   for (const char* name : {"asin", "acos", "asinh", "acosh"}) {
     const Export& e = *testing::find_export(name);
