@@ -241,15 +241,15 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
 }
 
 // The arcsine family through the vector kernel of the process's level:
-// chunks of elements gathered into contiguous lanes; the candidates (small
-// parts) go to the kernel, every other element, and every candidate the
-// kernel leaves (a modulus above 0.1), through the single path.
+// chunks of elements, whose candidates (small parts) are gathered into
+// contiguous lanes for the kernel; every other element, and every candidate
+// the kernel leaves (a modulus above 0.1), goes through the single path.
 template <Element element, ArcsineKind kKind>
 std::size_t arcsine_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
   constexpr std::size_t kChunk = 64;  // a multiple of every width
   EndCatch caught;
   SeparateErrorState state;
-  bool candidate[kChunk];
+  std::size_t lane_of[kChunk];  // the element in each lane
   double a[kChunk];
   double b[kChunk];
   double re[kChunk];
@@ -260,22 +260,31 @@ std::size_t arcsine_through_lanes(std::size_t n, const Arrays& arrays, const Lan
   std::size_t failed = 0;
   for (std::size_t start = 0; start < n; start += kChunk) {
     const std::size_t count = std::min(kChunk, n - start);
-    const std::size_t padded = (count + width - 1) / width * width;
-    for (std::size_t i = 0; i < padded; ++i) {
-      Inputs in{0.0, 0.0, 0.0};
-      if (i < count) in = read(arrays, start + i);
-      candidate[i] = i < count && arcsine_lane_is_candidate(in.a, in.b);
-      a[i] = candidate[i] ? in.a : 0.0;
-      b[i] = candidate[i] ? in.b : 0.0;
-    }
-    level.arcsine(kKind, a, b, re, im, taken, padded);
+    std::size_t lanes_used = 0;
     std::size_t rest_count = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      if (candidate[i] && taken[i] != 0) {
-        write(arrays, start + i, {re[i], im[i]});
-        if (arrays.status != nullptr) arrays.status[start + i] = CXFUN_BATCH_OK;
+      const Inputs in = read(arrays, start + i);
+      if (arcsine_lane_is_candidate(in.a, in.b)) {
+        lane_of[lanes_used] = start + i;
+        a[lanes_used] = in.a;
+        b[lanes_used] = in.b;
+        ++lanes_used;
       } else {
         rest[rest_count++] = start + i;
+      }
+    }
+    if (lanes_used != 0) {
+      // The last vector's spare lanes get z = 0, the identity.
+      const std::size_t padded = (lanes_used + width - 1) / width * width;
+      for (std::size_t l = lanes_used; l < padded; ++l) a[l] = b[l] = 0.0;
+      level.arcsine(kKind, a, b, re, im, taken, padded);
+      for (std::size_t l = 0; l < lanes_used; ++l) {
+        if (taken[l] != 0) {
+          write(arrays, lane_of[l], {re[l], im[l]});
+          if (arrays.status != nullptr) arrays.status[lane_of[l]] = CXFUN_BATCH_OK;
+        } else {
+          rest[rest_count++] = lane_of[l];
+        }
       }
     }
     if (rest_count != 0) {
@@ -294,15 +303,14 @@ std::size_t batch_arcsine(std::size_t n, const Arrays& arrays) {
   return arcsine_through_lanes<element, kKind>(n, arrays, level);
 }
 
-// The square root through the vector kernel of the process's level: the
-// elements in chunks, gathered into contiguous lanes (an element the kernel
-// does not take gets the lane the number 1, and goes through the single path
-// afterwards), the results written back element by element. Each element is
-// read before it is written, so in place works as for the single path.
+// The square root through the vector kernel of the process's level: chunks
+// of elements, whose ordinary ones are gathered into contiguous lanes for the
+// kernel; every other element goes through the single path. The last
+// vector's spare lanes get z = 4, whose root the kernel forms exactly,
+// raising no flag.
 std::size_t sqrt_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
   constexpr std::size_t kChunk = 64;  // a multiple of every width
-  Inputs given[kChunk];
-  bool ordinary[kChunk];
+  std::size_t lane_of[kChunk];        // the element in each lane
   double a[kChunk];
   double b[kChunk];
   double re[kChunk];
@@ -310,18 +318,28 @@ std::size_t sqrt_through_lanes(std::size_t n, const Arrays& arrays, const Lanes&
   const auto width = static_cast<std::size_t>(level.width);
   for (std::size_t start = 0; start < n; start += kChunk) {
     const std::size_t count = std::min(kChunk, n - start);
-    const std::size_t padded = (count + width - 1) / width * width;
-    for (std::size_t i = 0; i < padded; ++i) {
-      if (i < count) given[i] = read(arrays, start + i);
-      ordinary[i] = i < count && sqrt_lane_is_ordinary(given[i].a, given[i].b);
-      a[i] = ordinary[i] ? given[i].a : 1.0;
-      b[i] = ordinary[i] ? given[i].b : 0.0;
+    std::size_t lanes_used = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t k = start + i;
+      const Inputs in = read(arrays, k);
+      if (sqrt_lane_is_ordinary(in.a, in.b)) {
+        lane_of[lanes_used] = k;
+        a[lanes_used] = in.a;
+        b[lanes_used] = in.b;
+        ++lanes_used;
+      } else {
+        write(arrays, k, sqrt_element(in));
+      }
+      if (arrays.status != nullptr) arrays.status[k] = CXFUN_BATCH_OK;
+    }
+    if (lanes_used == 0) continue;
+    const std::size_t padded = (lanes_used + width - 1) / width * width;
+    for (std::size_t l = lanes_used; l < padded; ++l) {
+      a[l] = 4.0;
+      b[l] = 0.0;
     }
     level.sqrt(a, b, re, im, padded);
-    for (std::size_t i = 0; i < count; ++i) {
-      write(arrays, start + i, ordinary[i] ? Complex{re[i], im[i]} : sqrt_element(given[i]));
-      if (arrays.status != nullptr) arrays.status[start + i] = CXFUN_BATCH_OK;
-    }
+    for (std::size_t l = 0; l < lanes_used; ++l) write(arrays, lane_of[l], {re[l], im[l]});
   }
   return 0;
 }

@@ -946,6 +946,26 @@ std::vector<double> every_pair(const double (&values)[N]) {
   return z;
 }
 
+// Each element of z alone, repeated over a batch of 8 (input stride 0, so
+// that every lane of every level holds it), raises exactly the flags its
+// single call raises: none where the single call ends.
+void expect_each_element_raises_its_flags(const Export& e, const std::vector<double>& z) {
+  for (std::size_t k = 0; k < z.size() / 2; ++k) {
+    const In in{z[2 * k], z[2 * k + 1]};
+    const Expected x = expected_for(e, in);
+    double w[16];
+    unsigned char status[8];
+    std::feclearexcept(FE_ALL_EXCEPT);
+    batch_of(e).unary(8, &z[2 * k], 0, w, 16, status);
+    const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const int expected = x.code >= CXFUN_BATCH_STOP ? 0 : x.flags;
+    EXPECT_EQ(raised, expected) << e.name << "(" << hex(in.a) << ", " << hex(in.b) << ") at "
+                                << cxfun_batch_simd_level() << ": flags " << raised
+                                << ", the single call's " << expected;
+  }
+}
+
 // The level in effect is the one CXFUN_SIMD names, where the CPU has it: the
 // test command runs the bit tests under every level, and each run must
 // really be at its level.
@@ -994,7 +1014,10 @@ TEST(BatchTest, SquareRootLanesAtTheirEdges) {
   const std::size_t n = z.size() / 2;
   std::vector<double> w(z.size(), from_bits(kMarkerBits));
   std::vector<unsigned char> status(n, 0xee);
+  std::feclearexcept(FE_ALL_EXCEPT);
   EXPECT_EQ(cxfun_batch_sqrt(n, z.data(), 16, w.data(), 16, status.data()), 0u);
+  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+  std::feclearexcept(FE_ALL_EXCEPT);
   for (std::size_t k = 0; k < n; ++k) {
     double re = 0.0;
     double im = 0.0;
@@ -1005,6 +1028,10 @@ TEST(BatchTest, SquareRootLanesAtTheirEdges) {
         << ", single " << hex(re) << " " << hex(im);
     EXPECT_EQ(status[k], CXFUN_BATCH_OK);
   }
+  // The lanes raise exactly the flags of the single calls together.
+  EXPECT_EQ(raised, std::fetestexcept(FE_ALL_EXCEPT)) << "at " << cxfun_batch_simd_level();
+  std::feclearexcept(FE_ALL_EXCEPT);
+  expect_each_element_raises_its_flags(*testing::find_export("sqrt"), z);
 }
 
 // The arcsine family's lanes where they hand over or switch methods: every
@@ -1039,7 +1066,10 @@ TEST(BatchTest, ArcsineLanesAtTheirEdges) {
     const Export& e = *testing::find_export(name);
     std::vector<double> w(z.size(), from_bits(kMarkerBits));
     std::vector<unsigned char> status(n, 0xee);
+    std::feclearexcept(FE_ALL_EXCEPT);
     const std::size_t ended = batch_of(e).unary(n, z.data(), 16, w.data(), 16, status.data());
+    const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+    int union_of_singles = 0;
     std::size_t nans = 0;
     for (std::size_t k = 0; k < n; ++k) {
       const In in{z[2 * k], z[2 * k + 1]};
@@ -1051,12 +1081,17 @@ TEST(BatchTest, ArcsineLanesAtTheirEdges) {
         continue;
       }
       const Expected x = expected_for(e, in);
+      union_of_singles |= x.flags;
       EXPECT_EQ(status[k], x.code) << why;
       EXPECT_TRUE(testing::same_bits(w[2 * k], x.w.re) && testing::same_bits(w[2 * k + 1], x.w.im))
           << why << ": " << hex(w[2 * k]) << " " << hex(w[2 * k + 1]) << ", single " << hex(x.w.re)
           << " " << hex(x.w.im);
     }
     EXPECT_EQ(ended, nans) << name;
+    // The lanes raise exactly the flags of the returning single calls
+    // together; the ending ones raise none.
+    EXPECT_EQ(raised, union_of_singles) << name << " at " << cxfun_batch_simd_level();
+    expect_each_element_raises_its_flags(e, z);
   }
 }
 
