@@ -7,6 +7,10 @@
 namespace cxfun::batch {
 namespace {
 
+static_assert(magnitude_bits(0x1p1020) == 0x7fb0000000000000ULL);
+static_assert(magnitude_bits(-0x1p-1022) == 0x0010000000000000ULL);
+static_assert(magnitude_bits(-0.25) == 0x3fd0000000000000ULL);
+
 // clang-format off
 constexpr Lanes kScalar{"scalar", 1, nullptr, nullptr};
 #if defined(__x86_64__)

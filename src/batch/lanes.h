@@ -13,9 +13,9 @@
 #ifndef CXFUN_BATCH_LANES_H
 #define CXFUN_BATCH_LANES_H
 
-#include <cfloat>
-#include <cmath>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 namespace cxfun::batch {
 
@@ -45,20 +45,31 @@ struct Lanes {
 // The level in effect for the process.
 const Lanes& lanes();
 
+// The magnitude's bits of a double: for numbers they order as the
+// magnitudes do, and a NaN's lie above every number's, so a comparison of
+// these integers tells "at most this bound" exactly, NaNs failing, without a
+// floating-point comparison (which raises the invalid flag for a signalling
+// NaN, and an element that ends raises none).
+constexpr std::uint64_t magnitude_bits(double v) {
+  return std::bit_cast<std::uint64_t>(v) & 0x7fffffffffffffffULL;
+}
+
 // Whether the square root's vector kernels take the host numbers (a, b):
 // both finite and at most 2^1020, and not both below the smallest normal
-// number. Quiet comparisons: a NaN raises no flag here.
+// number.
 inline bool sqrt_lane_is_ordinary(double a, double b) {
-  const double p = std::fabs(a);
-  const double q = std::fabs(b);
-  return std::islessequal(p, 0x1p1020) && std::islessequal(q, 0x1p1020) &&
-         !(p < DBL_MIN && q < DBL_MIN);
+  constexpr std::uint64_t kBound = 0x7fb0000000000000ULL;     // 2^1020
+  constexpr std::uint64_t kSmallest = 0x0010000000000000ULL;  // DBL_MIN
+  const std::uint64_t p = magnitude_bits(a);
+  const std::uint64_t q = magnitude_bits(b);
+  return p <= kBound && q <= kBound && !(p < kSmallest && q < kSmallest);
 }
 
 // Whether the arcsine family's vector kernels take the host numbers (a, b):
-// both finite and at most 1/4 in magnitude (quiet comparisons).
+// both finite and at most 1/4 in magnitude.
 inline bool arcsine_lane_is_candidate(double a, double b) {
-  return std::islessequal(std::fabs(a), 0.25) && std::islessequal(std::fabs(b), 0.25);
+  constexpr std::uint64_t kBound = 0x3fd0000000000000ULL;  // 0.25
+  return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
 }
 
 // The kernels of each level (lanes_*.cpp); a level the build does not have
