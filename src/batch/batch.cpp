@@ -240,12 +240,13 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
   return failed;
 }
 
-// The arcsine family through the vector kernel of the process's level:
+// The arcsine and arctangent families through the series kernel of the
+// process's level:
 // chunks of elements, whose candidates (small parts) are gathered into
 // contiguous lanes for the kernel; every other element, and every candidate
 // the kernel leaves (a modulus above 0.1), goes through the single path.
-template <Element element, ArcsineKind kKind>
-std::size_t arcsine_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
+template <Element element, SeriesKind kKind>
+std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
   constexpr std::size_t kChunk = 64;  // a multiple of every width
   EndCatch caught;
   SeparateErrorState state;
@@ -264,7 +265,7 @@ std::size_t arcsine_through_lanes(std::size_t n, const Arrays& arrays, const Lan
     std::size_t rest_count = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const Inputs in = read(arrays, start + i);
-      if (arcsine_lane_is_candidate(in.a, in.b)) {
+      if (series_lane_is_candidate(in.a, in.b)) {
         lane_of[lanes_used] = start + i;
         a[lanes_used] = in.a;
         b[lanes_used] = in.b;
@@ -277,7 +278,7 @@ std::size_t arcsine_through_lanes(std::size_t n, const Arrays& arrays, const Lan
       // The last vector's spare lanes get z = 0, the identity.
       const std::size_t padded = (lanes_used + width - 1) / width * width;
       for (std::size_t l = lanes_used; l < padded; ++l) a[l] = b[l] = 0.0;
-      level.arcsine(kKind, a, b, re, im, taken, padded);
+      level.series(kKind, a, b, re, im, taken, padded);
       for (std::size_t l = 0; l < lanes_used; ++l) {
         if (taken[l] != 0) {
           write(arrays, lane_of[l], {re[l], im[l]});
@@ -294,13 +295,13 @@ std::size_t arcsine_through_lanes(std::size_t n, const Arrays& arrays, const Lan
   return failed;
 }
 
-template <Element element, ArcsineKind kKind>
-std::size_t batch_arcsine(std::size_t n, const Arrays& arrays) {
+template <Element element, SeriesKind kKind>
+std::size_t batch_series(std::size_t n, const Arrays& arrays) {
   const Lanes& level = lanes();
-  if (level.arcsine == nullptr || n == 0 || !arrays_ok(n, arrays)) {
+  if (level.series == nullptr || n == 0 || !arrays_ok(n, arrays)) {
     return evaluate<element, Reach::kRoutines, 2>(n, arrays);
   }
-  return arcsine_through_lanes<element, kKind>(n, arrays, level);
+  return series_through_lanes<element, kKind>(n, arrays, level);
 }
 
 // The square root through the vector kernel of the process's level: chunks
@@ -434,26 +435,26 @@ extern "C" {
   }
 
 CXFUN_BATCH_UNARY(cxfun_batch_ln, batch::ln_element, batch::Reach::kReturns)
-CXFUN_BATCH_UNARY(cxfun_batch_atan, batch::inverse_element<cxfun::ZATAN>, batch::Reach::kRoutines)
-CXFUN_BATCH_UNARY(cxfun_batch_atanh, batch::inverse_element<cxfun::ZATANH>, batch::Reach::kRoutines)
 
 #undef CXFUN_BATCH_UNARY
 
-// The arcsine family: vector lanes near 0.
-#define CXFUN_BATCH_ARCSINE(name, routine, kind)                                                   \
+// The inverse functions: vector lanes for their series near 0.
+#define CXFUN_BATCH_SERIES(name, routine, kind)                                                    \
   CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL name(                                               \
       std::size_t n, const double* z, std::ptrdiff_t z_stride, double* w, std::ptrdiff_t w_stride, \
       unsigned char* status) {                                                                     \
-    return batch::batch_arcsine<batch::inverse_element<routine>, batch::ArcsineKind::kind>(        \
+    return batch::batch_series<batch::inverse_element<routine>, batch::SeriesKind::kind>(          \
         n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));            \
   }
 
-CXFUN_BATCH_ARCSINE(cxfun_batch_asin, cxfun::ZASIN, kAsin)
-CXFUN_BATCH_ARCSINE(cxfun_batch_acos, cxfun::ZACOS, kAcos)
-CXFUN_BATCH_ARCSINE(cxfun_batch_asinh, cxfun::ZASINH, kAsinh)
-CXFUN_BATCH_ARCSINE(cxfun_batch_acosh, cxfun::ZACOSH, kAcosh)
+CXFUN_BATCH_SERIES(cxfun_batch_asin, cxfun::ZASIN, kAsin)
+CXFUN_BATCH_SERIES(cxfun_batch_acos, cxfun::ZACOS, kAcos)
+CXFUN_BATCH_SERIES(cxfun_batch_asinh, cxfun::ZASINH, kAsinh)
+CXFUN_BATCH_SERIES(cxfun_batch_acosh, cxfun::ZACOSH, kAcosh)
+CXFUN_BATCH_SERIES(cxfun_batch_atan, cxfun::ZATAN, kAtan)
+CXFUN_BATCH_SERIES(cxfun_batch_atanh, cxfun::ZATANH, kAtanh)
 
-#undef CXFUN_BATCH_ARCSINE
+#undef CXFUN_BATCH_SERIES
 
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_sqrt(std::size_t n, const double* z,
                                                               std::ptrdiff_t z_stride, double* w,

@@ -15,14 +15,14 @@ static_assert(magnitude_bits(-0.25) == 0x3fd0000000000000ULL);
 constexpr Lanes kScalar{"scalar", 1, nullptr, nullptr};
 #if defined(__x86_64__)
 constexpr Lanes kLevels[] = {
-    {"sse2",   2, sqrt_lanes_2, arcsine_lanes_2},
-    {"avx2",   4, sqrt_lanes_4, arcsine_lanes_4},
-    {"avx512", 8, sqrt_lanes_8, arcsine_lanes_8},
+    {"sse2",   2, sqrt_lanes_2, series_lanes_2},
+    {"avx2",   4, sqrt_lanes_4, series_lanes_4},
+    {"avx512", 8, sqrt_lanes_8, series_lanes_8},
 };
 #elif defined(__SSE2__)
-constexpr Lanes kLevels[] = {{"sse2", 2, sqrt_lanes_2, arcsine_lanes_2}};
+constexpr Lanes kLevels[] = {{"sse2", 2, sqrt_lanes_2, series_lanes_2}};
 #elif defined(__ARM_NEON)
-constexpr Lanes kLevels[] = {{"neon", 2, sqrt_lanes_2, arcsine_lanes_2}};
+constexpr Lanes kLevels[] = {{"neon", 2, sqrt_lanes_2, series_lanes_2}};
 #endif
 // clang-format on
 

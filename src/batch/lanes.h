@@ -25,21 +25,23 @@ namespace cxfun::batch {
 using SqrtLanes = void (*)(const double* a, const double* b, double* re, double* im,
                            std::size_t count);
 
-// The four functions of the arcsine family that share ZASIN's series.
-enum class ArcsineKind { kAsin, kAcos, kAsinh, kAcosh };
+// The functions whose series near 0 the lanes run: the arcsine family, which
+// shares ZASIN's series, and the arctangent and the inverse hyperbolic
+// tangent, which share ZATAN's.
+enum class SeriesKind { kAsin, kAcos, kAsinh, kAcosh, kAtan, kAtanh };
 
 // Lanes [0, count) of the host numbers (a[k], b[k]), count a multiple of the
-// level's width, all of them arcsine candidates (below): the function's
-// parts where taken[k] is 1; where it is 0 (a modulus above 0.1, the
-// logarithmic method) the single path must give the element.
-using ArcsineLanes = void (*)(ArcsineKind kind, const double* a, const double* b, double* re,
-                              double* im, unsigned char* taken, std::size_t count);
+// level's width, all of them series candidates (below): the function's
+// parts where taken[k] is 1; where it is 0 (a modulus above 0.1, where the
+// closed formulas take over) the single path must give the element.
+using SeriesLanes = void (*)(SeriesKind kind, const double* a, const double* b, double* re,
+                             double* im, unsigned char* taken, std::size_t count);
 
 struct Lanes {
-  const char* name;      // "scalar", "sse2", "avx2", "avx512" or "neon"
-  int width;             // doubles per vector; 1 for scalar
-  SqrtLanes sqrt;        // null for scalar
-  ArcsineLanes arcsine;  // null for scalar
+  const char* name;    // "scalar", "sse2", "avx2", "avx512" or "neon"
+  int width;           // doubles per vector; 1 for scalar
+  SqrtLanes sqrt;      // null for scalar
+  SeriesLanes series;  // null for scalar
 };
 
 // The level in effect for the process.
@@ -65,9 +67,9 @@ inline bool sqrt_lane_is_ordinary(double a, double b) {
   return p <= kBound && q <= kBound && !(p < kSmallest && q < kSmallest);
 }
 
-// Whether the arcsine family's vector kernels take the host numbers (a, b):
+// Whether the series kernels take the host numbers (a, b):
 // both finite and at most 1/4 in magnitude.
-inline bool arcsine_lane_is_candidate(double a, double b) {
+inline bool series_lane_is_candidate(double a, double b) {
   constexpr std::uint64_t kBound = 0x3fd0000000000000ULL;  // 0.25
   return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
 }
@@ -75,15 +77,15 @@ inline bool arcsine_lane_is_candidate(double a, double b) {
 // The kernels of each level (lanes_*.cpp); a level the build does not have
 // is not declared.
 void sqrt_lanes_2(const double* a, const double* b, double* re, double* im, std::size_t count);
-void arcsine_lanes_2(ArcsineKind kind, const double* a, const double* b, double* re, double* im,
-                     unsigned char* taken, std::size_t count);
+void series_lanes_2(SeriesKind kind, const double* a, const double* b, double* re, double* im,
+                    unsigned char* taken, std::size_t count);
 #if defined(__x86_64__)
 void sqrt_lanes_4(const double* a, const double* b, double* re, double* im, std::size_t count);
-void arcsine_lanes_4(ArcsineKind kind, const double* a, const double* b, double* re, double* im,
-                     unsigned char* taken, std::size_t count);
+void series_lanes_4(SeriesKind kind, const double* a, const double* b, double* re, double* im,
+                    unsigned char* taken, std::size_t count);
 void sqrt_lanes_8(const double* a, const double* b, double* re, double* im, std::size_t count);
-void arcsine_lanes_8(ArcsineKind kind, const double* a, const double* b, double* re, double* im,
-                     unsigned char* taken, std::size_t count);
+void series_lanes_8(SeriesKind kind, const double* a, const double* b, double* re, double* im,
+                    unsigned char* taken, std::size_t count);
 #endif
 
 }  // namespace cxfun::batch

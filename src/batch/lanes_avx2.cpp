@@ -21,8 +21,9 @@ inline Vector root(Vector v) {
 }
 
 #include "batch/sqrt_lanes.inc"
-// The arcsine family builds on the helpers above.
+// The series kernels build on the helpers above.
 #include "batch/arcsine_lanes.inc"
+#include "batch/arctangent_lanes.inc"
 
 }  // namespace
 
@@ -30,9 +31,13 @@ void sqrt_lanes_4(const double* a, const double* b, double* re, double* im, std:
   sqrt_lanes(a, b, re, im, count);
 }
 
-void arcsine_lanes_4(ArcsineKind kind, const double* a, const double* b, double* re, double* im,
-                     unsigned char* taken, std::size_t count) {
-  arcsine_lanes(kind, a, b, re, im, taken, count);
+void series_lanes_4(SeriesKind kind, const double* a, const double* b, double* re, double* im,
+                    unsigned char* taken, std::size_t count) {
+  if (kind == SeriesKind::kAtan || kind == SeriesKind::kAtanh) {
+    arctangent_lanes(kind, a, b, re, im, taken, count);
+  } else {
+    arcsine_lanes(kind, a, b, re, im, taken, count);
+  }
 }
 
 }  // namespace cxfun::batch

@@ -1034,13 +1034,14 @@ TEST(BatchTest, SquareRootLanesAtTheirEdges) {
   expect_each_element_raises_its_flags(*testing::find_export("sqrt"), z);
 }
 
-// The arcsine family's lanes where they hand over or switch methods: every
-// pair of parts from a set around the identity bound (2.58e-8), the series'
-// upper end (a modulus of 0.1, reached along an axis and along the
-// diagonal), the lanes' own bound of 1/4, signed zeros and subnormals, for
-// asin, acos, asinh and acosh.
-TEST(BatchTest, ArcsineLanesAtTheirEdges) {
+// The series lanes where they hand over or switch methods: every pair of
+// parts from a set around the identity bounds of the arcsine (2.58e-8) and
+// the arctangent (1.83e-8), the series' upper end (a modulus of 0.1, reached
+// along an axis and along the diagonal), the lanes' own bound of 1/4, signed
+// zeros and subnormals, for the six inverse functions.
+TEST(BatchTest, SeriesLanesAtTheirEdges) {
   const double identity = 0x1.bb67ae8584caap-26;
+  const double atan_identity = 0x1.3988e1409212ep-26;
   const double diagonal = 0.1 / std::sqrt(2.0);
   const double edges[] = {0.0,
                           -0.0,
@@ -1049,6 +1050,8 @@ TEST(BatchTest, ArcsineLanesAtTheirEdges) {
                           std::nextafter(identity, 0.0),
                           identity,
                           -std::nextafter(identity, 1.0),
+                          std::nextafter(atan_identity, 0.0),
+                          -atan_identity,
                           0.05,
                           std::nextafter(diagonal, 0.0),
                           -diagonal,
@@ -1062,7 +1065,7 @@ TEST(BatchTest, ArcsineLanesAtTheirEdges) {
                           kNaN};
   const std::vector<double> z = every_pair(edges);
   const std::size_t n = z.size() / 2;
-  for (const char* name : {"asin", "acos", "asinh", "acosh"}) {
+  for (const char* name : {"asin", "acos", "asinh", "acosh", "atan", "atanh"}) {
     const Export& e = *testing::find_export(name);
     std::vector<double> w(z.size(), from_bits(kMarkerBits));
     std::vector<unsigned char> status(n, 0xee);
