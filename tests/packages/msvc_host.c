@@ -144,6 +144,20 @@ static int run(void) {
       ok &= show_code(label, w[k][0], w[k][1], code[k]);
     }
   }
+  /* The level of vector lanes in effect: one of the names the library
+   * gives (which one depends on the CPU, so it is not printed). */
+  {
+    static const char* const levels[] = {"scalar", "sse2", "avx2", "avx512", "neon"};
+    const char* level = cxfun_batch_simd_level();
+    int known = 0;
+    for (int i = 0; i < 5; ++i) {
+      const char* p = level;
+      const char* q = levels[i];
+      while (*p != '\0' && *p == *q) ++p, ++q;
+      known |= *p == '\0' && *q == '\0';
+    }
+    ok &= known;
+  }
   return ok ? 0 : 1;
 }
 
