@@ -35,11 +35,7 @@ void sqrt_lanes_8(const double* a, const double* b, double* re, double* im, std:
 
 void series_lanes_8(SeriesKind kind, const double* a, const double* b, double* re, double* im,
                     unsigned char* taken, std::size_t count) {
-  if (kind == SeriesKind::kAtan || kind == SeriesKind::kAtanh) {
-    arctangent_lanes(kind, a, b, re, im, taken, count);
-  } else {
-    arcsine_lanes(kind, a, b, re, im, taken, count);
-  }
+  series_lanes(kind, a, b, re, im, taken, count);
 }
 
 }  // namespace cxfun::batch
