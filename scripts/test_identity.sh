@@ -269,6 +269,23 @@ windows_answers() {
   head -n "$count" "$corpus" | "$wine" "$dir/host_lines.exe" > "$dir/answers.txt"
   compare "$name" "$dir/answers.txt" "$count"
   batch_count=$count windows=windows batch_answers "$name" "$wine" "$dir/batch_lines.exe"
+  # The 64-bit DLL also at the levels below its best (the 32-bit one has
+  # only SSE2), each run first shown to be at its level.
+  if [ "$name" = win64 ]; then
+    local level in_effect best
+    best=$("$wine" "$dir/batch_lines.exe" --level | tr -d '\r')
+    for level in "${simd_levels[@]}"; do
+      [ "$level" = "$best" ] && continue
+      in_effect=$(CXFUN_SIMD=$level "$wine" "$dir/batch_lines.exe" --level | tr -d '\r')
+      if [ "$in_effect" != "$level" ]; then
+        failed=$((failed + 1))
+        echo "$name $level: CXFUN_SIMD=$level gives the level $in_effect"
+        continue
+      fi
+      batch_count=$count windows=windows batch_answers "$name-$level" \
+        env CXFUN_SIMD="$level" "$wine" "$dir/batch_lines.exe"
+    done
+  fi
   "$wineserver" -k > "$dir/wineserver.log" 2>&1 || true
 }
 

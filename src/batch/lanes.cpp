@@ -11,16 +11,20 @@ static_assert(magnitude_bits(0x1p1020) == 0x7fb0000000000000ULL);
 static_assert(magnitude_bits(-0x1p-1022) == 0x0010000000000000ULL);
 static_assert(magnitude_bits(-0.25) == 0x3fd0000000000000ULL);
 
+// SSE2 runs the square root through the single path: its two lanes took
+// 1.23 to 1.27 times the time of a loop of single calls (cxfun_batch_bench,
+// one run, the three regions), where the single path in the batch takes
+// 0.86 to 0.91. Its series lanes take 0.67 to 0.83.
 // clang-format off
 constexpr Lanes kScalar{"scalar", 1, nullptr, nullptr};
 #if defined(__x86_64__)
 constexpr Lanes kLevels[] = {
-    {"sse2",   2, sqrt_lanes_2, series_lanes_2},
+    {"sse2",   2, nullptr,      series_lanes_2},
     {"avx2",   4, sqrt_lanes_4, series_lanes_4},
     {"avx512", 8, sqrt_lanes_8, series_lanes_8},
 };
 #elif defined(__SSE2__)
-constexpr Lanes kLevels[] = {{"sse2", 2, sqrt_lanes_2, series_lanes_2}};
+constexpr Lanes kLevels[] = {{"sse2", 2, nullptr, series_lanes_2}};
 #elif defined(__ARM_NEON)
 constexpr Lanes kLevels[] = {{"neon", 2, sqrt_lanes_2, series_lanes_2}};
 #endif
