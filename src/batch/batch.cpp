@@ -8,6 +8,7 @@
 // the thread's later single calls. Records that the element would print are
 // kept from the units; an element that prints and returns is a warning.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -74,14 +75,14 @@ enum class Reach {
 
 // Whether v is a NaN, told from its bits: a comparison would raise the
 // invalid flag for a signalling NaN, and an element that ends raises none.
-bool is_nan(double v) { return (real::to_bits(v) & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL; }
+bool is_nan(double v) { return magnitude_bits(v) > magnitude_bits(INFINITY); }
 
 // The first NaN among the inputs, quieted with its sign and payload, or the
 // NaN an invalid operation gives: what an element that ends gets.
 double nan_for_ended(const Inputs& in, int count) {
   const double given[3] = {in.a, in.b, in.base};
   for (int i = 0; i < count; ++i) {
-    if (is_nan(given[i])) return real::from_bits(real::to_bits(given[i]) | 0x0008000000000000ULL);
+    if (is_nan(given[i])) return real::quieted(given[i]);
   }
   return real::default_nan();
 }
@@ -240,56 +241,75 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
   return failed;
 }
 
-// The arcsine and arctangent families through the series kernel of the
-// process's level:
-// chunks of elements, whose candidates (small parts) are gathered into
-// contiguous lanes for the kernel; every other element, and every candidate
-// the kernel leaves (a modulus above 0.1), goes through the single path.
-template <Element element, SeriesKind kKind>
-std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
-  constexpr std::size_t kChunk = 64;  // a multiple of every width
-  EndCatch caught;
-  SeparateErrorState state;
-  std::size_t lane_of[kChunk];  // the element in each lane
+// One chunk of elements sorted for a vector kernel: the elements it takes,
+// gathered into contiguous lanes (lane_of says whose each lane is), the
+// lanes padded to the level's width, and the other elements in rest.
+constexpr std::size_t kChunk = 64;  // a multiple of every width
+struct Chunk {
+  std::size_t lane_of[kChunk];
   double a[kChunk];
   double b[kChunk];
   double re[kChunk];
   double im[kChunk];
-  unsigned char taken[kChunk];
+  std::size_t lanes;
+  std::size_t padded;
   std::size_t rest[kChunk];
+  std::size_t rest_count;
+};
+
+// Sorts elements [start, start + count) into c by takes(a, b); the spare
+// lanes get `spare`, an argument whose result the kernel forms exactly,
+// raising no flag.
+template <bool (*takes)(double, double)>
+void gather(const Arrays& arrays, std::size_t start, std::size_t count, std::size_t width,
+            Complex spare, Chunk& c) {
+  c.lanes = 0;
+  c.rest_count = 0;
+  for (std::size_t k = start; k < start + count; ++k) {
+    const Inputs in = read(arrays, k);
+    if (takes(in.a, in.b)) {
+      c.lane_of[c.lanes] = k;
+      c.a[c.lanes] = in.a;
+      c.b[c.lanes] = in.b;
+      ++c.lanes;
+    } else {
+      c.rest[c.rest_count++] = k;
+    }
+  }
+  c.padded = (c.lanes + width - 1) / width * width;
+  for (std::size_t l = c.lanes; l < c.padded; ++l) {
+    c.a[l] = spare.re;
+    c.b[l] = spare.im;
+  }
+}
+
+// The arcsine and arctangent families through the series kernel of the
+// process's level, chunk by chunk: the candidates (small parts) go to the
+// kernel; every other element, and every candidate the kernel leaves (a
+// modulus above 0.1), goes through the single path.
+template <Element element, SeriesKind kKind>
+std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
+  EndCatch caught;
+  SeparateErrorState state;
+  Chunk c;
+  unsigned char taken[kChunk];
   const auto width = static_cast<std::size_t>(level.width);
   std::size_t failed = 0;
   for (std::size_t start = 0; start < n; start += kChunk) {
-    const std::size_t count = std::min(kChunk, n - start);
-    std::size_t lanes_used = 0;
-    std::size_t rest_count = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      const Inputs in = read(arrays, start + i);
-      if (series_lane_is_candidate(in.a, in.b)) {
-        lane_of[lanes_used] = start + i;
-        a[lanes_used] = in.a;
-        b[lanes_used] = in.b;
-        ++lanes_used;
+    // Spare lanes get z = 0, the identity.
+    gather<series_lane_is_candidate>(arrays, start, std::min(kChunk, n - start), width, {0.0, 0.0},
+                                     c);
+    if (c.lanes != 0) level.series(kKind, c.a, c.b, c.re, c.im, taken, c.padded);
+    for (std::size_t l = 0; l < c.lanes; ++l) {
+      if (taken[l] != 0) {
+        write(arrays, c.lane_of[l], {c.re[l], c.im[l]});
+        if (arrays.status != nullptr) arrays.status[c.lane_of[l]] = CXFUN_BATCH_OK;
       } else {
-        rest[rest_count++] = start + i;
+        c.rest[c.rest_count++] = c.lane_of[l];
       }
     }
-    if (lanes_used != 0) {
-      // The last vector's spare lanes get z = 0, the identity.
-      const std::size_t padded = (lanes_used + width - 1) / width * width;
-      for (std::size_t l = lanes_used; l < padded; ++l) a[l] = b[l] = 0.0;
-      level.series(kKind, a, b, re, im, taken, padded);
-      for (std::size_t l = 0; l < lanes_used; ++l) {
-        if (taken[l] != 0) {
-          write(arrays, lane_of[l], {re[l], im[l]});
-          if (arrays.status != nullptr) arrays.status[lane_of[l]] = CXFUN_BATCH_OK;
-        } else {
-          rest[rest_count++] = lane_of[l];
-        }
-      }
-    }
-    if (rest_count != 0) {
-      failed += through_the_single_path<element, 2>({rest_count, rest}, arrays, caught, state);
+    if (c.rest_count != 0) {
+      failed += through_the_single_path<element, 2>({c.rest_count, c.rest}, arrays, caught, state);
     }
   }
   return failed;
@@ -304,43 +324,22 @@ std::size_t batch_series(std::size_t n, const Arrays& arrays) {
   return series_through_lanes<element, kKind>(n, arrays, level);
 }
 
-// The square root through the vector kernel of the process's level: chunks
-// of elements, whose ordinary ones are gathered into contiguous lanes for the
-// kernel; every other element goes through the single path. The last
-// vector's spare lanes get z = 4, whose root the kernel forms exactly,
-// raising no flag.
+// The square root through the vector kernel of the process's level, chunk
+// by chunk: the ordinary elements go to the kernel, every other element
+// through the single path. It never ends, so every code is 0.
 std::size_t sqrt_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
-  constexpr std::size_t kChunk = 64;  // a multiple of every width
-  std::size_t lane_of[kChunk];        // the element in each lane
-  double a[kChunk];
-  double b[kChunk];
-  double re[kChunk];
-  double im[kChunk];
+  Chunk c;
   const auto width = static_cast<std::size_t>(level.width);
   for (std::size_t start = 0; start < n; start += kChunk) {
     const std::size_t count = std::min(kChunk, n - start);
-    std::size_t lanes_used = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t k = start + i;
-      const Inputs in = read(arrays, k);
-      if (sqrt_lane_is_ordinary(in.a, in.b)) {
-        lane_of[lanes_used] = k;
-        a[lanes_used] = in.a;
-        b[lanes_used] = in.b;
-        ++lanes_used;
-      } else {
-        write(arrays, k, sqrt_element(in));
-      }
-      if (arrays.status != nullptr) arrays.status[k] = CXFUN_BATCH_OK;
+    // Spare lanes get z = 4, whose root is exact.
+    gather<sqrt_lane_is_ordinary>(arrays, start, count, width, {4.0, 0.0}, c);
+    if (c.lanes != 0) level.sqrt(c.a, c.b, c.re, c.im, c.padded);
+    for (std::size_t l = 0; l < c.lanes; ++l) write(arrays, c.lane_of[l], {c.re[l], c.im[l]});
+    for (std::size_t r = 0; r < c.rest_count; ++r) {
+      write(arrays, c.rest[r], sqrt_element(read(arrays, c.rest[r])));
     }
-    if (lanes_used == 0) continue;
-    const std::size_t padded = (lanes_used + width - 1) / width * width;
-    for (std::size_t l = lanes_used; l < padded; ++l) {
-      a[l] = 4.0;
-      b[l] = 0.0;
-    }
-    level.sqrt(a, b, re, im, padded);
-    for (std::size_t l = 0; l < lanes_used; ++l) write(arrays, lane_of[l], {re[l], im[l]});
+    if (arrays.status != nullptr) std::memset(arrays.status + start, CXFUN_BATCH_OK, count);
   }
   return 0;
 }
@@ -426,18 +425,6 @@ namespace batch = cxfun::batch;
 
 extern "C" {
 
-#define CXFUN_BATCH_UNARY(name, element, reach)                                                    \
-  CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL name(                                               \
-      std::size_t n, const double* z, std::ptrdiff_t z_stride, double* w, std::ptrdiff_t w_stride, \
-      unsigned char* status) {                                                                     \
-    return batch::evaluate<element, reach, 2>(                                                     \
-        n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));            \
-  }
-
-CXFUN_BATCH_UNARY(cxfun_batch_ln, batch::ln_element, batch::Reach::kReturns)
-
-#undef CXFUN_BATCH_UNARY
-
 // The inverse functions: vector lanes for their series near 0.
 #define CXFUN_BATCH_SERIES(name, routine, kind)                                                    \
   CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL name(                                               \
@@ -461,6 +448,14 @@ CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_sqrt(std::size_t n, con
                                                               std::ptrdiff_t w_stride,
                                                               unsigned char* status) {
   return batch::batch_sqrt(
+      n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));
+}
+
+CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_ln(std::size_t n, const double* z,
+                                                            std::ptrdiff_t z_stride, double* w,
+                                                            std::ptrdiff_t w_stride,
+                                                            unsigned char* status) {
+  return batch::evaluate<batch::ln_element, batch::Reach::kReturns, 2>(
       n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));
 }
 

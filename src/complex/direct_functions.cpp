@@ -40,13 +40,11 @@ RealLog64 base_logarithm(double base) {
   return divisor;
 }
 
-double quieted(double v) { return real::from_bits(real::to_bits(v) | 0x0008000000000000ULL); }
-
 }  // namespace
 
 double nan_to_write(HostNumbers given) {
-  if (given.first != given.first) return quieted(given.first);
-  if (given.second != given.second) return quieted(given.second);
+  if (given.first != given.first) return real::quieted(given.first);
+  if (given.second != given.second) return real::quieted(given.second);
   return real::default_nan();
 }
 

@@ -37,6 +37,10 @@ inline double from_bits(std::uint64_t b) {
 // every platform.
 inline double default_nan() { return from_bits(0xfff8000000000000ULL); }
 
+// The NaN v with its quiet bit set, its sign and payload kept: what an
+// operation on v gives on x86 and aarch64 alike, formed without one.
+inline double quieted(double v) { return from_bits(to_bits(v) | 0x0008000000000000ULL); }
+
 // s + e = a + b exactly, s = a + b rounded (Knuth; any order of magnitudes).
 inline void two_sum(double a, double b, double& s, double& e) {
   s = a + b;

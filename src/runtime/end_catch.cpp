@@ -1,6 +1,6 @@
 #include "runtime/end_catch.h"
 
-#include <cstring>
+#include "runtime/units.h"
 
 namespace cxfun {
 
@@ -14,9 +14,6 @@ thread_local constinit EndCatch* t_current = nullptr;
 }  // namespace end_catch_detail
 
 namespace {
-
-constexpr int kStandardOutputUnit = 6;
-constexpr int kStandardErrorUnit = 0;
 
 // What ends a record on the standard streams: the C run time of Windows
 // writes them in text mode, which turns the line feed into CR LF.

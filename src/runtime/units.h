@@ -15,6 +15,10 @@
 
 namespace cxfun {
 
+// The units of the standard streams.
+constexpr int kStandardOutputUnit = 6;
+constexpr int kStandardErrorUnit = 0;
+
 // Writes text[0 .. length-1] and a line end as one record to the unit.
 // A length of 0 or less writes an empty record.
 void write_record(int unit, const char* text, int length);

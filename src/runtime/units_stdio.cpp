@@ -13,9 +13,6 @@
 namespace cxfun {
 namespace {
 
-constexpr int kStandardOutput = 6;
-constexpr int kStandardError = 0;
-
 // The units' lock: a plain mutex of the platform, statically initialised so
 // that it works from the first call, with an owner and a count on top, so
 // that the thread holding it may take it again (exit handlers that run in a
@@ -88,8 +85,8 @@ void put_record(std::FILE* stream, const char* text, int length) {
 }
 
 void write_record_held(int unit, const char* text, int length) {
-  if (unit == kStandardOutput) return put_record(stdout, text, length);
-  if (unit == kStandardError) return put_record(stderr, text, length);
+  if (unit == kStandardOutputUnit) return put_record(stdout, text, length);
+  if (unit == kStandardErrorUnit) return put_record(stderr, text, length);
 
   for (int i = 0; i < g_file_unit_count; ++i) {
     if (g_file_units[i].unit == unit) return put_record(g_file_units[i].file, text, length);
