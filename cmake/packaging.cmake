@@ -72,6 +72,35 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  if(TARGET cxfun_python_module)
+    # With the Python package built (CXFUN_BUILD_PYTHON), the .deb splits in
+    # two: cxfun, every component but python (the same files as without it),
+    # and python3-cxfun, the package in /usr/lib/python3/dist-packages,
+    # which needs this very version of cxfun for libcxfun_batch.so.1 (so no
+    # dpkg-shlibdeps, which would look for the library in its own package),
+    # the Python it was built for and a numpy of the same ABI. The .tar.gz
+    # keeps everything in one tree.
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+    set(CPACK_COMPONENTS_ALL Unspecified docs python)
+    set(CPACK_COMPONENT_UNSPECIFIED_GROUP library)
+    set(CPACK_COMPONENT_DOCS_GROUP library)
+    set(CPACK_COMPONENT_PYTHON_GROUP python)
+    set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${PROJECT_NAME})
+    # Each package's description starts with its own summary line; CPack
+    # would put the one CPACK_PACKAGE_DESCRIPTION_SUMMARY before both,
+    # unless it is CPack's default.
+    set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+    unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-${PROJECT_NAME})
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "${PROJECT_NAME} (= ${PROJECT_VERSION}), ${CXFUN_PYTHON_DEBIAN_DEPENDS}")
+    set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "Complex elementary functions of cxfun as numpy ufuncs\n\
+The ten functions of cxfun for Python 3 as numpy ufuncs over its batch\n\
+library: the same bits on every platform, numpy's error conventions.")
+  endif()
 endif()
 
 include(CPack)
