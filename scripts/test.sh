@@ -3,8 +3,11 @@
 # then:
 #   0. checks that every C and C++ file is as clang-format writes it
 #      (scripts/check_format.sh);
-#   1. builds the library and its tests in Debug and in Release with warnings
-#      as errors and runs every test in both;
+#   1. builds the library, its tests and the Python package in Debug and in
+#      Release with warnings as errors and runs every test in both (the
+#      Python package's pytest suite among them); installs the package with
+#      pip, cmake --install and its .deb and imports it each way
+#      (scripts/test_python.sh);
 #   2. runs the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      the concurrency tests under ThreadSanitizer, and a smoke run of every
 #      fuzz target (scripts/test_sanitizers.sh);
@@ -27,7 +30,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config binutils python3 clang-format libgtest-dev libgmock-dev libbenchmark-dev
-          libmpc-dev libmpfr-dev libgmp-dev)
+          libmpc-dev libmpfr-dev libgmp-dev
+          python3-dev python3-numpy python3-pytest python3-dask python3-distributed)
 source scripts/lib/packages.sh
 ensure_packages "${packages[@]}"
 
@@ -37,10 +41,11 @@ jobs=$(nproc)
 for type in Debug Release; do
   dir=build-test-${type,,}
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCXFUN_WERROR=ON \
-    -DCXFUN_BUILD_STATIC=ON -DCXFUN_REQUIRE_ALL_PARTS=ON
+    -DCXFUN_BUILD_STATIC=ON -DCXFUN_BUILD_PYTHON=ON -DCXFUN_REQUIRE_ALL_PARTS=ON
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
+scripts/test_python.sh build-test-release
 
 scripts/test_sanitizers.sh
 scripts/test_windows.sh --linux-lib build-test-release/libcxfun.so

@@ -5,8 +5,10 @@
 # clear message without it, and waits up to ten minutes for a dpkg lock that
 # another apt-get holds. add_architecture ARCH enables a foreign dpkg
 # architecture for the :ARCH packages, add_apt_suite SUITE a suite of
-# deb.debian.org, and download_package PACKAGE FOLDER fetches a .deb without
-# installing it. ensure_clang finds the clang to build with.
+# deb.debian.org, ensure_packages_from SUITE PACKAGE... installs packages
+# from such a suite (bookworm-backports), and download_package PACKAGE
+# FOLDER fetches a .deb without installing it. ensure_clang finds the clang
+# to build with.
 package_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
@@ -24,6 +26,29 @@ ensure_packages() {
   echo "installing Debian packages: ${missing[*]}"
   apt-get -o DPkg::Lock::Timeout=600 update -qq &&
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
+}
+
+# Like ensure_packages, but takes the packages, and the versions of what they
+# depend on that they need, from the suite SUITE (added to apt's sources if
+# it is not there): apt-get install -t SUITE, in a call of its own, so that
+# nothing else is taken from that suite.
+ensure_packages_from() {
+  local suite=$1 missing=() p
+  shift
+  for p in "$@"; do
+    package_installed "$p" || missing+=("$p")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "missing Debian packages from $suite: ${missing[*]}; run as root, or install them with" \
+      "apt-get install -t $suite" >&2
+    return 1
+  fi
+  add_apt_suite "$suite" || return 1
+  echo "installing Debian packages from $suite: ${missing[*]}"
+  apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+      -t "$suite" "${missing[@]}"
 }
 
 add_architecture() {
