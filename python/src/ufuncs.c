@@ -157,9 +157,11 @@ static int result_condition(const char *w, const Element *e) {
 
 /* ---- one run of the loop -------------------------------------------------- */
 
-/* Elements per batch call. The staged path copies this many elements into
- * the buffers below, on the stack. */
-enum { kChunk = 256 };
+/* Elements per batch call: kChunk where the results go straight into
+ * numpy's output (the status codes on the stack, the results still in the
+ * cache when the loop looks at them), kStagedChunk where the elements are
+ * copied into buffers on the stack. */
+enum { kChunk = 4096, kStagedChunk = 256 };
 
 /* An array as the loop sees it: the address of element 0, the stride in
  * bytes and the size of one element. */
@@ -202,15 +204,15 @@ static size_t call_batch(const Function *f, size_t n, const Operand *first, cons
 /* What a loop is asked for: the function's results or its status codes. */
 typedef enum { kResults, kCodes } Output;
 
-/* One chunk of n <= kChunk elements through local aligned copies of the
+/* One chunk of n <= kStagedChunk elements through local aligned copies of the
  * inputs and the output: the way for arrays the batch's rules do not allow
  * (an output that overlaps an input without being it, a misaligned array or
  * stride, an output stride of 0), and for an output that replaces its input,
  * whose values the conditions still need. Returns the conditions. */
 static int staged_chunk(const Function *f, Output output, npy_intp n, const Operand *first,
                         const Operand *second, const Operand *out) {
-  double first_copy[2 * kChunk], second_copy[kChunk], w[2 * kChunk];
-  unsigned char status[kChunk];
+  double first_copy[2 * kStagedChunk], second_copy[kStagedChunk], w[2 * kStagedChunk];
+  unsigned char status[kStagedChunk];
   const npy_intp first_size = first->size, second_size = f->shape == kComplex ? 0 : second->size;
   for (npy_intp k = 0; k < n; ++k) {
     memcpy((char *)first_copy + k * first_size, first->data + k * first->stride, first_size);
@@ -240,13 +242,14 @@ static int staged_chunk(const Function *f, Output output, npy_intp n, const Oper
   return conditions;
 }
 
-/* One chunk straight on numpy's arrays. Returns the conditions, or -1 where
- * the batch refuses the arrays. */
+/* One chunk of n <= kChunk elements straight on numpy's arrays (n <=
+ * kStagedChunk for the codes, whose results go to a scratch buffer).
+ * Returns the conditions, or -1 where the batch refuses the arrays. */
 static int direct_chunk(const Function *f, Output output, npy_intp n, const Operand *first,
                         const Operand *second, const Operand *out) {
   unsigned char status_buffer[kChunk];
-  double scratch[2 * kChunk];
   if (output == kCodes) {
+    double scratch[2 * kStagedChunk];
     unsigned char *status = out->stride == 1 ? (unsigned char *)out->data : status_buffer;
     if (call_batch(f, (size_t)n, first, second, scratch, 2 * sizeof(double), status) ==
         CXFUN_BATCH_INVALID) {
@@ -291,15 +294,18 @@ static void run_loop(const Function *f, Output output, char **args, npy_intp n,
   fegetexceptflag(&flags, FE_ALL_EXCEPT);
   int conditions = 0;
   for (npy_intp done = 0; done < n;) {
-    const npy_intp count = n - done < kChunk ? n - done : kChunk;
+    const npy_intp limit = output == kResults ? kChunk : kStagedChunk;
+    npy_intp count = n - done < limit ? n - done : limit;
     const int direct = aligned(&first) && (inputs == 1 || aligned(&second)) &&
                        !overlap(&first, &out, count) &&
                        (inputs == 1 || !overlap(&second, &out, count)) &&
                        (out.stride != 0 || count == 1) && (output == kCodes || aligned(&out));
-    const int chunk_conditions =
-        direct ? direct_chunk(f, output, count, &first, &second, &out) : -1;
-    conditions |= chunk_conditions >= 0 ? chunk_conditions
-                                        : staged_chunk(f, output, count, &first, &second, &out);
+    int chunk_conditions = direct ? direct_chunk(f, output, count, &first, &second, &out) : -1;
+    if (chunk_conditions < 0) {
+      if (count > kStagedChunk) count = kStagedChunk;
+      chunk_conditions = staged_chunk(f, output, count, &first, &second, &out);
+    }
+    conditions |= chunk_conditions;
     done += count;
     first.data += count * first.stride;
     if (inputs == 2) second.data += count * second.stride;

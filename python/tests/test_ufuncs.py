@@ -212,6 +212,13 @@ def test_strides_and_lengths_0_to_67_give_each_element_its_own_bits():
                 assert got_codes.tolist() == codes[:n].tolist(), where
                 if out is None:
                     assert bits_of(argument).tolist() == bits_of(before).tolist(), where
+        # Long arrays, which the loop takes in several pieces.
+        long = np.resize(pool, 9001)
+        expected = bits_of(np.resize(alone, 9001)).tolist()
+        for layout, argument, out in layouts(long):
+            result = quietly(ufunc, argument, out=out) if out is not None else \
+                quietly(ufunc, argument)
+            assert bits_of(result).tolist() == expected, f"{name}, 9001 elements, {layout}"
 
 
 def test_log_and_cdlog_take_strided_and_broadcast_bases():
