@@ -10,7 +10,7 @@ Each is a numpy.ufunc: it broadcasts, takes out= and where=, casts float64,
 integer and complex64 inputs to complex128 (float64 for the base and for
 cdlog's inputs), works on any strided array, and runs unchanged on Dask
 arrays. Every element has exactly the bits of the C library's single call
-(cxfun_asin, ...). The GIL is released while the elements are computed.
+(cxfun_asin, ...). numpy releases the GIL while the elements are computed.
 
 Where the single call would end the process, the element becomes NaN in both
 parts and numpy's floating-point conditions say so, under numpy.errstate:

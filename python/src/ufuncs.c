@@ -3,8 +3,8 @@
  * Each ufunc has one inner loop, which hands numpy's arrays with numpy's
  * strides to the batch function (cxfun_batch.h), so every element gets the
  * single function's bits. numpy casts the inputs to the loop's types
- * (complex128, or float64 for a real input) before the loop runs, and runs
- * the loop without the GIL, since it calls nothing of Python.
+ * (complex128, or float64 for a real input) before the loop runs, and
+ * releases the GIL around the loop, since no type of the loop needs Python.
  *
  * Errors the numpy way. An element whose single call would end the process
  * gets the batch's NaN in both parts and one floating-point condition, which
