@@ -37,15 +37,52 @@ enum class SeriesKind { kAsin, kAcos, kAsinh, kAcosh, kAtan, kAtanh };
 using SeriesLanes = void (*)(SeriesKind kind, const double* a, const double* b, double* re,
                              double* im, unsigned char* taken, std::size_t count);
 
+// Lanes [0, count) of the host numbers (a[k], b[k]), count a multiple of the
+// level's width, all of them ordinary for the logarithm (below): the
+// principal logarithm's parts where decided[k] is 1; where it is 0 (a
+// rounding that the fast paths leave open) the single path must give the
+// element.
+using LnLanes = void (*)(const double* a, const double* b, double* re, double* im,
+                         unsigned char* decided, std::size_t count);
+
+// Lanes [0, count) of the reals (x[k], base[k]), count a multiple of the
+// level's width, each ordinary for the logarithm as (v, 0): the logarithm of
+// x to the base where decided[k] is 1, the single path's otherwise.
+using CdlogLanes = void (*)(const double* x, const double* base, double* re, double* im,
+                            unsigned char* decided, std::size_t count);
+
+// Lanes [0, count): the parts (re[k], im[k]) of a logarithm each divided by
+// the logarithm of a base held with its 64-bit significand as dh[k] + dl[k],
+// rounded once, in place where decided[k] is 1 (the single path's division
+// must give the element where it is 0).
+using DivideLanes = void (*)(double* re, double* im, const double* dh, const double* dl,
+                             unsigned char* decided, std::size_t count);
+
+// The fast paths of the real logarithm and arctangent alone, for the
+// rounding tool: out[k] where decided[k] is 1.
+using RealLogLanes = void (*)(const double* x, double* out, unsigned char* decided,
+                              std::size_t count);
+using RealAtan2Lanes = void (*)(const double* y, const double* x, double* out,
+                                unsigned char* decided, std::size_t count);
+
 struct Lanes {
-  const char* name;    // "scalar", "sse2", "avx2", "avx512" or "neon"
-  int width;           // doubles per vector; 1 for scalar
-  SqrtLanes sqrt;      // null for scalar
-  SeriesLanes series;  // null for scalar
+  const char* name;           // "scalar", "sse2", "avx2", "avx512" or "neon"
+  int width;                  // doubles per vector; 1 for scalar
+  SqrtLanes sqrt;             // null for scalar
+  SeriesLanes series;         // null for scalar
+  LnLanes ln;                 // null for scalar
+  CdlogLanes cdlog;           // null for scalar
+  DivideLanes divide;         // null for scalar
+  RealLogLanes real_log;      // null for scalar
+  RealAtan2Lanes real_atan2;  // null for scalar
 };
 
 // The level in effect for the process.
 const Lanes& lanes();
+
+// The level of that name if the CPU has it, whatever CXFUN_SIMD says (for
+// the rounding tool and the tests); null otherwise.
+const Lanes* lanes_named(const char* name);
 
 // The magnitude's bits of a double: for numbers they order as the
 // magnitudes do, and a NaN's lie above every number's, so a comparison of
@@ -74,18 +111,60 @@ inline bool series_lane_is_candidate(double a, double b) {
   return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
 }
 
+// Whether the logarithm's kernels take the host numbers (a, b): a between
+// 2^-300 and 2^990 in magnitude (biased exponents 723 to 2012), and b zero
+// or in that range with an exponent within 238 of a's. The modulus and the
+// angle then need no rescaling, and nothing on the way overflows or
+// reaches the subnormal range.
+inline bool ln_lane_is_ordinary(double a, double b) {
+  const auto ea = static_cast<int>(magnitude_bits(a) >> 52);
+  const auto eb = static_cast<int>(magnitude_bits(b) >> 52);
+  const bool a_in = ea >= 723 && ea <= 2012;
+  if (magnitude_bits(b) == 0) return a_in;
+  return a_in && eb >= 723 && eb <= 2012 && ea - eb <= 238 && eb - ea <= 238;
+}
+
 // The kernels of each level (lanes_*.cpp); a level the build does not have
 // is not declared.
 void sqrt_lanes_2(const double* a, const double* b, double* re, double* im, std::size_t count);
 void series_lanes_2(SeriesKind kind, const double* a, const double* b, double* re, double* im,
                     unsigned char* taken, std::size_t count);
+#if defined(__ARM_NEON)
+void ln_lanes_2(const double* a, const double* b, double* re, double* im, unsigned char* decided,
+                std::size_t count);
+void cdlog_lanes_2(const double* x, const double* base, double* re, double* im,
+                   unsigned char* decided, std::size_t count);
+void divide_lanes_2(double* re, double* im, const double* dh, const double* dl,
+                    unsigned char* decided, std::size_t count);
+void real_log_lanes_2(const double* x, double* out, unsigned char* decided, std::size_t count);
+void real_atan2_lanes_2(const double* y, const double* x, double* out, unsigned char* decided,
+                        std::size_t count);
+#endif
 #if defined(__x86_64__)
 void sqrt_lanes_4(const double* a, const double* b, double* re, double* im, std::size_t count);
 void series_lanes_4(SeriesKind kind, const double* a, const double* b, double* re, double* im,
                     unsigned char* taken, std::size_t count);
+void ln_lanes_4(const double* a, const double* b, double* re, double* im, unsigned char* decided,
+                std::size_t count);
+void cdlog_lanes_4(const double* x, const double* base, double* re, double* im,
+                   unsigned char* decided, std::size_t count);
+void divide_lanes_4(double* re, double* im, const double* dh, const double* dl,
+                    unsigned char* decided, std::size_t count);
+void real_log_lanes_4(const double* x, double* out, unsigned char* decided, std::size_t count);
+void real_atan2_lanes_4(const double* y, const double* x, double* out, unsigned char* decided,
+                        std::size_t count);
 void sqrt_lanes_8(const double* a, const double* b, double* re, double* im, std::size_t count);
 void series_lanes_8(SeriesKind kind, const double* a, const double* b, double* re, double* im,
                     unsigned char* taken, std::size_t count);
+void ln_lanes_8(const double* a, const double* b, double* re, double* im, unsigned char* decided,
+                std::size_t count);
+void cdlog_lanes_8(const double* x, const double* base, double* re, double* im,
+                   unsigned char* decided, std::size_t count);
+void divide_lanes_8(double* re, double* im, const double* dh, const double* dl,
+                    unsigned char* decided, std::size_t count);
+void real_log_lanes_8(const double* x, double* out, unsigned char* decided, std::size_t count);
+void real_atan2_lanes_8(const double* y, const double* x, double* out, unsigned char* decided,
+                        std::size_t count);
 #endif
 
 }  // namespace cxfun::batch
