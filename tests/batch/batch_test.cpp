@@ -1098,6 +1098,112 @@ TEST(BatchTest, SeriesLanesAtTheirEdges) {
   }
 }
 
+// One batch call of e over the inputs (cdlog: x in a, the base in b; log:
+// the base in base), with every element checked against its single call,
+// the flags of the call against the union of theirs, and each element alone
+// over 8 lanes (input strides 0) against its own.
+void expect_single_bits_and_flags(const Export& e, const std::vector<In>& inputs) {
+  const std::size_t n = inputs.size();
+  const bool complex_first = e.shape != Shape::kRealPair;
+  std::vector<double> first;
+  std::vector<double> bases;
+  for (const In& in : inputs) {
+    first.push_back(in.a);
+    if (complex_first) first.push_back(in.b);
+    bases.push_back(base_of(e, in));
+  }
+  const std::ptrdiff_t first_stride = complex_first ? 16 : 8;
+  const BatchFunction& f = batch_of(e);
+  auto call = [&](std::size_t count, const double* z, std::ptrdiff_t z_stride, const double* base,
+                  std::ptrdiff_t base_stride, double* w, unsigned char* status) {
+    return f.unary != nullptr ? f.unary(count, z, z_stride, w, 16, status)
+                              : f.with_base(count, z, z_stride, base, base_stride, w, 16, status);
+  };
+  std::vector<double> w(2 * n, from_bits(kMarkerBits));
+  std::vector<unsigned char> status(n, 0xee);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const std::size_t ended =
+      call(n, first.data(), first_stride, bases.data(), 8, w.data(), status.data());
+  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  int union_of_singles = 0;
+  std::size_t ended_singles = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const In& in = inputs[k];
+    const Expected x = expected_for(e, in);
+    const std::string why = std::string(e.name) + "(" + hex(in.a) + ", " + hex(in.b) + ", " +
+                            hex(in.base) + ") at " + cxfun_batch_simd_level();
+    if (x.code >= CXFUN_BATCH_STOP) ++ended_singles;
+    union_of_singles |= x.flags;
+    EXPECT_EQ(status[k], x.code) << why;
+    EXPECT_TRUE(testing::same_bits(w[2 * k], x.w.re) && testing::same_bits(w[2 * k + 1], x.w.im))
+        << why << ": " << hex(w[2 * k]) << " " << hex(w[2 * k + 1]) << ", single " << hex(x.w.re)
+        << " " << hex(x.w.im);
+
+    // Alone, with both libraries' kept logarithm of the base warm (its
+    // first computation raises inexact): the second of two calls each.
+    double alone[16];
+    unsigned char alone_status[8];
+    const double* at = &first[complex_first ? 2 * k : k];
+    call(8, at, 0, &bases[k], 0, alone, alone_status);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    call(8, at, 0, &bases[k], 0, alone, alone_status);
+    const int raised_alone = std::fetestexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    int warm = x.flags;
+    if (e.shape == Shape::kComplexBase && x.code < CXFUN_BATCH_STOP) {
+      (void)single_call(e, in);
+      warm = single_call(e, in).flags;
+    }
+    EXPECT_EQ(raised_alone, warm) << why << ", alone: flags " << flag_names(raised_alone)
+                                  << ", the single call's " << flag_names(warm);
+  }
+  EXPECT_EQ(ended, ended_singles) << e.name;
+  EXPECT_EQ(raised, union_of_singles) << e.name << " at " << cxfun_batch_simd_level();
+}
+
+// The logarithms' lanes where they hand over to the single path: every pair
+// of parts from a set around the lanes' bounds (2^-300 and 2^990, exponents
+// 238 and 239 apart), with zeros of both signs (the real axis stays in the
+// lanes), |z| = 1 and z = 1, negative parts, subnormals, infinities and NaN;
+// log with bases inside and outside the division's lanes and bases that end
+// the single call; cdlog with the same values as number and base (1 and -1
+// among them, whose logarithm is 0 and i pi).
+TEST(BatchTest, LogarithmLanesAtTheirEdges) {
+  const double edges[] = {0.0,
+                          -0.0,
+                          0x1p-1074,
+                          0x1p-300,
+                          -0x1.fffffffffffffp-301,
+                          0x1p-238,
+                          -0x1p-239,
+                          0.6,
+                          0.8,
+                          1.0,
+                          -1.0,
+                          0x1.0000000000001p0,
+                          -3.0,
+                          1e5,
+                          0x1p238,
+                          -0x1.8p239,
+                          0x1.fffffffffffffp989,
+                          -0x1p990,
+                          DBL_MAX,
+                          kInf,
+                          kNaN};
+  std::vector<In> pairs;
+  for (double a : edges) {
+    for (double b : edges) pairs.push_back({a, b});
+  }
+  expect_single_bits_and_flags(*testing::find_export("ln"), pairs);
+  expect_single_bits_and_flags(*testing::find_export("cdlog"), pairs);
+  std::vector<In> with_bases;
+  for (double base : {10.0, 0.5, 1.0 + 0x1p-52, 0x1p-1000, -2.0, 1.0}) {
+    for (const In& in : pairs) with_bases.push_back({in.a, in.b, base});
+  }
+  expect_single_bits_and_flags(*testing::find_export("log"), with_bases);
+}
+
 // ---------------------------------------------------------------------------
 // The shared library.
 
