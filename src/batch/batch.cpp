@@ -284,6 +284,7 @@ void gather(const Arrays& arrays, std::size_t start, std::size_t count, std::siz
 }
 
 bool series_takes(const Inputs& in) { return series_lane_is_candidate(in.a, in.b); }
+bool arctangent_takes(const Inputs& in) { return arctangent_lane_is_candidate(in.a, in.b); }
 bool sqrt_takes(const Inputs& in) { return sqrt_lane_is_ordinary(in.a, in.b); }
 bool ln_takes(const Inputs& in) { return ln_lane_is_ordinary(in.a, in.b); }
 // log: z ordinary and a base that has a logarithm (the elements whose base
@@ -295,9 +296,10 @@ bool cdlog_takes(const Inputs& in) {
 }
 
 // The arcsine and arctangent families through the series kernel of the
-// process's level, chunk by chunk: the candidates (small parts) go to the
-// kernel; every other element, and every candidate the kernel leaves (a
-// modulus above 0.1), goes through the single path.
+// process's level, chunk by chunk: the candidates (small parts; for the
+// arctangent's family any parts up to 2^1000) go to the kernel; every other
+// element, and every candidate the kernel leaves, goes through the single
+// path.
 template <Element element, SeriesKind kKind>
 std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
   EndCatch caught;
@@ -308,7 +310,13 @@ std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lane
   std::size_t failed = 0;
   for (std::size_t start = 0; start < n; start += kChunk) {
     // Spare lanes get z = 0, the identity.
-    gather<series_takes>(arrays, start, std::min(kChunk, n - start), width, {0.0, 0.0}, c);
+    const std::size_t count = std::min(kChunk, n - start);
+    constexpr bool kArctangent = kKind == SeriesKind::kAtan || kKind == SeriesKind::kAtanh;
+    if (kArctangent && level.arctangent_anywhere) {
+      gather<arctangent_takes>(arrays, start, count, width, {0.0, 0.0}, c);
+    } else {
+      gather<series_takes>(arrays, start, count, width, {0.0, 0.0}, c);
+    }
     if (c.lanes != 0) level.series(kKind, c.a, c.b, c.re, c.im, taken, c.padded);
     for (std::size_t l = 0; l < c.lanes; ++l) {
       if (taken[l] != 0) {

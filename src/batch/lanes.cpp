@@ -18,19 +18,19 @@ static_assert(magnitude_bits(-0.25) == 0x3fd0000000000000ULL);
 // two lanes without the fused multiply-add and without 64-bit shifts and
 // comparisons, ln took 1.2 to 1.5 times the loop of single calls.
 // clang-format off
-constexpr Lanes kScalar{"scalar", 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr Lanes kScalar{"scalar", 1, nullptr, nullptr, false, nullptr, nullptr, nullptr, nullptr, nullptr};
 #if defined(__x86_64__)
 constexpr Lanes kLevels[] = {
-    {"sse2",   2, nullptr,      series_lanes_2, nullptr,    nullptr,       nullptr,        nullptr,          nullptr},
-    {"avx2",   4, sqrt_lanes_4, series_lanes_4, ln_lanes_4, cdlog_lanes_4, divide_lanes_4, real_log_lanes_4, real_atan2_lanes_4},
-    {"avx512", 8, sqrt_lanes_8, series_lanes_8, ln_lanes_8, cdlog_lanes_8, divide_lanes_8, real_log_lanes_8, real_atan2_lanes_8},
+    {"sse2",   2, nullptr,      series_lanes_2, false, nullptr,    nullptr,       nullptr,        nullptr,          nullptr},
+    {"avx2",   4, sqrt_lanes_4, series_lanes_4, true,  ln_lanes_4, cdlog_lanes_4, divide_lanes_4, real_log_lanes_4, real_atan2_lanes_4},
+    {"avx512", 8, sqrt_lanes_8, series_lanes_8, true,  ln_lanes_8, cdlog_lanes_8, divide_lanes_8, real_log_lanes_8, real_atan2_lanes_8},
 };
 #elif defined(__SSE2__)
 constexpr Lanes kLevels[] = {
-    {"sse2", 2, nullptr, series_lanes_2, nullptr, nullptr, nullptr, nullptr, nullptr}};
+    {"sse2", 2, nullptr, series_lanes_2, false, nullptr, nullptr, nullptr, nullptr, nullptr}};
 #elif defined(__ARM_NEON)
 constexpr Lanes kLevels[] = {
-    {"neon", 2, sqrt_lanes_2, series_lanes_2, ln_lanes_2, cdlog_lanes_2, divide_lanes_2, real_log_lanes_2, real_atan2_lanes_2}};
+    {"neon", 2, sqrt_lanes_2, series_lanes_2, true, ln_lanes_2, cdlog_lanes_2, divide_lanes_2, real_log_lanes_2, real_atan2_lanes_2}};
 #endif
 // clang-format on
 

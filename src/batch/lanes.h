@@ -31,9 +31,12 @@ using SqrtLanes = void (*)(const double* a, const double* b, double* re, double*
 enum class SeriesKind { kAsin, kAcos, kAsinh, kAcosh, kAtan, kAtanh };
 
 // Lanes [0, count) of the host numbers (a[k], b[k]), count a multiple of the
-// level's width, all of them series candidates (below): the function's
-// parts where taken[k] is 1; where it is 0 (a modulus above 0.1, where the
-// closed formulas take over) the single path must give the element.
+// level's width, all of them candidates (below: series candidates for the
+// arcsine's family, arctangent candidates for the arctangent's): the
+// function's parts where taken[k] is 1; where it is 0 (for the arcsine's
+// family a modulus above 0.1, where the logarithmic method takes over; for
+// the arctangent's the lanes that lanes_zatan leaves) the single path must
+// give the element.
 using SeriesLanes = void (*)(SeriesKind kind, const double* a, const double* b, double* re,
                              double* im, unsigned char* taken, std::size_t count);
 
@@ -70,6 +73,7 @@ struct Lanes {
   int width;                  // doubles per vector; 1 for scalar
   SqrtLanes sqrt;             // null for scalar
   SeriesLanes series;         // null for scalar
+  bool arctangent_anywhere;   // the arctangent's kernel takes every region
   LnLanes ln;                 // null for scalar
   CdlogLanes cdlog;           // null for scalar
   DivideLanes divide;         // null for scalar
@@ -108,6 +112,14 @@ inline bool sqrt_lane_is_ordinary(double a, double b) {
 // both finite and at most 1/4 in magnitude.
 inline bool series_lane_is_candidate(double a, double b) {
   constexpr std::uint64_t kBound = 0x3fd0000000000000ULL;  // 0.25
+  return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
+}
+
+// Whether the arctangent's kernels (atan and atanh) take the host numbers
+// (a, b): both finite and at most 2^1000 in magnitude, where ZA1S needs no
+// rescaling; the kernels choose the method.
+inline bool arctangent_lane_is_candidate(double a, double b) {
+  constexpr std::uint64_t kBound = 0x7e70000000000000ULL;  // 2^1000
   return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
 }
 

@@ -29,18 +29,18 @@ inline Vector root(Vector v) {
 
 #define LANES_FUSED __attribute__((target("fma")))
 constexpr bool kFused = true;
+constexpr bool kClosedArctangent = true;
 LANES_FUSED inline Vector fused(Vector a, Vector b, Vector c) {
   return reinterpret_cast<Vector>(_mm256_fmadd_pd(
       reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(b), reinterpret_cast<__m256d>(c)));
 }
 
 #include "batch/sqrt_lanes.inc"
-// The series kernels build on the helpers above.
+// The fast paths of the real logarithm and arctangent build on its helpers.
+#include "batch/real_lanes.inc"
+// The series kernels build on both, and the logarithms on lanes too.
 #include "batch/arcsine_lanes.inc"
 #include "batch/arctangent_lanes.inc"
-// The logarithm builds on them too.
-#include "batch/real_lanes.inc"
-// The logarithms on lanes use the fast paths above.
 #include "batch/log_lanes.inc"
 
 }  // namespace

@@ -30,6 +30,7 @@ inline Vector root(Vector v) {
 // arctangent's fast paths use it, explicitly.
 #define LANES_FUSED
 constexpr bool kFused = true;
+constexpr bool kClosedArctangent = true;
 inline Vector fused(Vector a, Vector b, Vector c) {
   return reinterpret_cast<Vector>(_mm512_maskz_fmadd_pd(0xff, reinterpret_cast<__m512d>(a),
                                                         reinterpret_cast<__m512d>(b),
@@ -37,12 +38,11 @@ inline Vector fused(Vector a, Vector b, Vector c) {
 }
 
 #include "batch/sqrt_lanes.inc"
-// The series kernels build on the helpers above.
+// The fast paths of the real logarithm and arctangent build on its helpers.
+#include "batch/real_lanes.inc"
+// The series kernels build on both, and the logarithms on lanes too.
 #include "batch/arcsine_lanes.inc"
 #include "batch/arctangent_lanes.inc"
-// The logarithm builds on them too.
-#include "batch/real_lanes.inc"
-// The logarithms on lanes use the fast paths above.
 #include "batch/log_lanes.inc"
 
 }  // namespace

@@ -44,15 +44,19 @@ inline Vector fused(Vector a, Vector b, Vector c) {
 constexpr bool kFused = false;
 inline Vector fused(Vector, Vector, Vector c) { return c; }  // never called
 #  endif
+// The arctangent's closed formula on lanes needs the fast paths of the real
+// logarithm and arctangent, which run at a profit only with the fused
+// multiply-add (lanes.cpp).
+constexpr bool kClosedArctangent = kFused;
 
 #  include "batch/sqrt_lanes.inc"
-// The series kernels build on the helpers above.
+// The fast paths of the real logarithm and arctangent build on its helpers.
+#  include "batch/real_lanes.inc"
+// The series kernels build on both.
 #  include "batch/arcsine_lanes.inc"
 #  include "batch/arctangent_lanes.inc"
-// The logarithms build on them too, on NEON only (lanes.cpp says why).
+// The logarithms on lanes, on NEON only (lanes.cpp says why).
 #  if defined(__ARM_NEON)
-#    include "batch/real_lanes.inc"
-// The logarithms on lanes use the fast paths above.
 #    include "batch/log_lanes.inc"
 #  endif
 
