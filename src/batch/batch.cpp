@@ -284,7 +284,15 @@ void gather(const Arrays& arrays, std::size_t start, std::size_t count, std::siz
 }
 
 bool series_takes(const Inputs& in) { return series_lane_is_candidate(in.a, in.b); }
-bool arctangent_takes(const Inputs& in) { return arctangent_lane_is_candidate(in.a, in.b); }
+bool whole_plane_takes(const Inputs& in) { return whole_plane_lane_is_candidate(in.a, in.b); }
+// atan near +-i and atanh near +-1 (the arctangent of i z near +-i) stay with
+// the single path.
+bool whole_plane_atan_takes(const Inputs& in) {
+  return whole_plane_takes(in) && !near_the_arctangent_pole(in.a, in.b);
+}
+bool whole_plane_atanh_takes(const Inputs& in) {
+  return whole_plane_takes(in) && !near_the_arctangent_pole(in.b, in.a);
+}
 bool sqrt_takes(const Inputs& in) { return sqrt_lane_is_ordinary(in.a, in.b); }
 bool ln_takes(const Inputs& in) { return ln_lane_is_ordinary(in.a, in.b); }
 // log: z ordinary and a base that has a logarithm (the elements whose base
@@ -295,11 +303,11 @@ bool cdlog_takes(const Inputs& in) {
   return ln_lane_is_ordinary(in.a, 0.0) && ln_lane_is_ordinary(in.b, 0.0);
 }
 
-// The arcsine and arctangent families through the series kernel of the
-// process's level, chunk by chunk: the candidates (small parts; for the
-// arctangent's family any parts up to 2^1000) go to the kernel; every other
-// element, and every candidate the kernel leaves, goes through the single
-// path.
+// The arcsine and arctangent families through the kernel of the process's
+// level, chunk by chunk: the candidates (small parts, or at the levels whose
+// kernels take the whole plane any parts up to 2^1000) go to the kernel;
+// every other element, and every candidate the kernel leaves, goes through
+// the single path.
 template <Element element, SeriesKind kKind>
 std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
   EndCatch caught;
@@ -311,9 +319,12 @@ std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lane
   for (std::size_t start = 0; start < n; start += kChunk) {
     // Spare lanes get z = 0, the identity.
     const std::size_t count = std::min(kChunk, n - start);
-    constexpr bool kArctangent = kKind == SeriesKind::kAtan || kKind == SeriesKind::kAtanh;
-    if (kArctangent && level.arctangent_anywhere) {
-      gather<arctangent_takes>(arrays, start, count, width, {0.0, 0.0}, c);
+    constexpr bool (*whole_plane_for_kind)(const Inputs&) =
+        kKind == SeriesKind::kAtan    ? whole_plane_atan_takes
+        : kKind == SeriesKind::kAtanh ? whole_plane_atanh_takes
+                                      : whole_plane_takes;
+    if (level.whole_plane) {
+      gather<whole_plane_for_kind>(arrays, start, count, width, {0.0, 0.0}, c);
     } else {
       gather<series_takes>(arrays, start, count, width, {0.0, 0.0}, c);
     }

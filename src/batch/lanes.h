@@ -31,11 +31,10 @@ using SqrtLanes = void (*)(const double* a, const double* b, double* re, double*
 enum class SeriesKind { kAsin, kAcos, kAsinh, kAcosh, kAtan, kAtanh };
 
 // Lanes [0, count) of the host numbers (a[k], b[k]), count a multiple of the
-// level's width, all of them candidates (below: series candidates for the
-// arcsine's family, arctangent candidates for the arctangent's): the
-// function's parts where taken[k] is 1; where it is 0 (for the arcsine's
-// family a modulus above 0.1, where the logarithmic method takes over; for
-// the arctangent's the lanes that lanes_zatan leaves) the single path must
+// level's width, all of them candidates (below: whole-plane candidates at a
+// level with whole_plane, else series candidates): the function's parts
+// where taken[k] is 1; where it is 0 (a method or a range the kernel leaves
+// to it, or a rounding that a fast path leaves open) the single path must
 // give the element.
 using SeriesLanes = void (*)(SeriesKind kind, const double* a, const double* b, double* re,
                              double* im, unsigned char* taken, std::size_t count);
@@ -73,7 +72,7 @@ struct Lanes {
   int width;                  // doubles per vector; 1 for scalar
   SqrtLanes sqrt;             // null for scalar
   SeriesLanes series;         // null for scalar
-  bool arctangent_anywhere;   // the arctangent's kernel takes every region
+  bool whole_plane;           // the inverse functions' kernels take every region
   LnLanes ln;                 // null for scalar
   CdlogLanes cdlog;           // null for scalar
   DivideLanes divide;         // null for scalar
@@ -115,12 +114,25 @@ inline bool series_lane_is_candidate(double a, double b) {
   return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
 }
 
-// Whether the arctangent's kernels (atan and atanh) take the host numbers
-// (a, b): both finite and at most 2^1000 in magnitude, where ZA1S needs no
-// rescaling; the kernels choose the method.
-inline bool arctangent_lane_is_candidate(double a, double b) {
+// Whether the inverse functions' kernels take the host numbers (a, b) at a
+// level whose kernels take the whole plane: both finite and at most 2^1000 in
+// magnitude, where ZA1S needs no rescaling; the kernels choose the method.
+inline bool whole_plane_lane_is_candidate(double a, double b) {
   constexpr std::uint64_t kBound = 0x7e70000000000000ULL;  // 2^1000
   return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
+}
+
+// Whether (a, b) lies near the point i of the arctangent (|a| at most 2^-20,
+// |b| within 2^-20 of 1), told from the bits: it may end the single call
+// there (beyond 2^-24 from +-i it never does), and an element that ends must
+// raise no flag, so the whole-plane kernels of atan and atanh, whose every
+// step raises inexact, must not see it.
+inline bool near_the_arctangent_pole(double a, double b) {
+  constexpr std::uint64_t kSmall = 0x3eb0000000000000ULL;  // 2^-20
+  constexpr std::uint64_t kBelow = 0x3feffffe00000000ULL;  // 1 - 2^-20
+  constexpr std::uint64_t kAbove = 0x3ff0000100000000ULL;  // 1 + 2^-20
+  const std::uint64_t q = magnitude_bits(b);
+  return magnitude_bits(a) <= kSmall && q >= kBelow && q <= kAbove;
 }
 
 // Whether the logarithm's kernels take the host numbers (a, b): a between

@@ -1034,11 +1034,14 @@ TEST(BatchTest, SquareRootLanesAtTheirEdges) {
   expect_each_element_raises_its_flags(*testing::find_export("sqrt"), z);
 }
 
-// The series lanes where they hand over or switch methods: every pair of
-// parts from a set around the identity bounds of the arcsine (2.58e-8) and
-// the arctangent (1.83e-8), the series' upper end (a modulus of 0.1, reached
-// along an axis and along the diagonal), the lanes' own bound of 1/4, signed
-// zeros and subnormals, for the six inverse functions.
+// The inverse functions' lanes where they hand over or switch methods: every
+// pair of parts from a set around the identity bounds of the arcsine
+// (2.58e-8) and the arctangent (1.83e-8), the series' upper end (a modulus
+// of 0.1, reached along an axis and along the diagonal), the series lanes'
+// bound of 1/4, the unit circle and the points +-1 and +-i, the arctangent's
+// value at infinity (2^53), the roots' rescaling (2^500), the whole-plane
+// lanes' bound of 2^1000, signed zeros and subnormals, for the six inverse
+// functions.
 TEST(BatchTest, SeriesLanesAtTheirEdges) {
   const double identity = 0x1.bb67ae8584caap-26;
   const double atan_identity = 0x1.3988e1409212ep-26;
@@ -1062,6 +1065,17 @@ TEST(BatchTest, SeriesLanesAtTheirEdges) {
                           0.25,
                           -std::nextafter(0.25, 1.0),
                           0.7,
+                          1.0,
+                          -1.0,
+                          std::nextafter(1.0, 2.0),
+                          3.0,
+                          -0x1p53,
+                          0x1.0000000000001p53,
+                          0x1p500,
+                          -0x1.0000000000001p500,
+                          1e300,
+                          0x1p1000,
+                          -0x1.0000000000001p1000,
                           kNaN};
   const std::vector<double> z = every_pair(edges);
   const std::size_t n = z.size() / 2;
@@ -1073,24 +1087,20 @@ TEST(BatchTest, SeriesLanesAtTheirEdges) {
     const std::size_t ended = batch_of(e).unary(n, z.data(), 16, w.data(), 16, status.data());
     const int raised = std::fetestexcept(FE_ALL_EXCEPT);
     int union_of_singles = 0;
-    std::size_t nans = 0;
+    std::size_t ends = 0;
     for (std::size_t k = 0; k < n; ++k) {
       const In in{z[2 * k], z[2 * k + 1]};
       const std::string why = std::string(name) + "(" + hex(in.a) + ", " + hex(in.b) + ") at " +
                               cxfun_batch_simd_level();
-      if (std::isnan(in.a) || std::isnan(in.b)) {
-        ++nans;
-        EXPECT_EQ(status[k], CXFUN_BATCH_MATH_ERROR) << why;
-        continue;
-      }
       const Expected x = expected_for(e, in);
+      if (x.code >= CXFUN_BATCH_STOP) ++ends;
       union_of_singles |= x.flags;
       EXPECT_EQ(status[k], x.code) << why;
       EXPECT_TRUE(testing::same_bits(w[2 * k], x.w.re) && testing::same_bits(w[2 * k + 1], x.w.im))
           << why << ": " << hex(w[2 * k]) << " " << hex(w[2 * k + 1]) << ", single " << hex(x.w.re)
           << " " << hex(x.w.im);
     }
-    EXPECT_EQ(ended, nans) << name;
+    EXPECT_EQ(ended, ends) << name;
     // The lanes raise exactly the flags of the returning single calls
     // together; the ending ones raise none.
     EXPECT_EQ(raised, union_of_singles) << name << " at " << cxfun_batch_simd_level();
