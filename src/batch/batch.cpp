@@ -257,17 +257,17 @@ struct Chunk {
   std::size_t rest_count;
 };
 
-// Sorts elements [start, start + count) into c by takes(a, b); the spare
+// Sorts elements [start, start + count) into c by takes(in); the spare
 // lanes get `spare`, an argument whose result the kernel forms exactly,
 // raising no flag.
-template <bool (*takes)(double, double)>
+template <bool (*takes)(const Inputs&)>
 void gather(const Arrays& arrays, std::size_t start, std::size_t count, std::size_t width,
             Complex spare, Chunk& c) {
   c.lanes = 0;
   c.rest_count = 0;
   for (std::size_t k = start; k < start + count; ++k) {
     const Inputs in = read(arrays, k);
-    if (takes(in.a, in.b)) {
+    if (takes(in)) {
       c.lane_of[c.lanes] = k;
       c.a[c.lanes] = in.a;
       c.b[c.lanes] = in.b;
@@ -283,10 +283,31 @@ void gather(const Arrays& arrays, std::size_t start, std::size_t count, std::siz
   }
 }
 
-// The arcsine and arctangent families through the series kernel of the
-// process's level, chunk by chunk: the candidates (small parts) go to the
-// kernel; every other element, and every candidate the kernel leaves (a
-// modulus above 0.1), goes through the single path.
+bool series_takes(const Inputs& in) { return series_lane_is_candidate(in.a, in.b); }
+bool whole_plane_takes(const Inputs& in) { return whole_plane_lane_is_candidate(in.a, in.b); }
+// atan near +-i and atanh near +-1 (the arctangent of i z near +-i) stay with
+// the single path.
+bool whole_plane_atan_takes(const Inputs& in) {
+  return whole_plane_takes(in) && !near_the_arctangent_pole(in.a, in.b);
+}
+bool whole_plane_atanh_takes(const Inputs& in) {
+  return whole_plane_takes(in) && !near_the_arctangent_pole(in.b, in.a);
+}
+bool sqrt_takes(const Inputs& in) { return sqrt_lane_is_ordinary(in.a, in.b); }
+bool ln_takes(const Inputs& in) { return ln_lane_is_ordinary(in.a, in.b); }
+// log: z ordinary and a base that has a logarithm (the elements whose base
+// ends the single call stay with the single path's rules).
+bool log_takes(const Inputs& in) { return ln_lane_is_ordinary(in.a, in.b) && !base_ends(in.base); }
+// cdlog: x and the base each ordinary as a complex number with b = 0.
+bool cdlog_takes(const Inputs& in) {
+  return ln_lane_is_ordinary(in.a, 0.0) && ln_lane_is_ordinary(in.b, 0.0);
+}
+
+// The arcsine and arctangent families through the kernel of the process's
+// level, chunk by chunk: the candidates (small parts, or at the levels whose
+// kernels take the whole plane any parts up to 2^1000) go to the kernel;
+// every other element, and every candidate the kernel leaves, goes through
+// the single path.
 template <Element element, SeriesKind kKind>
 std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
   EndCatch caught;
@@ -297,8 +318,16 @@ std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lane
   std::size_t failed = 0;
   for (std::size_t start = 0; start < n; start += kChunk) {
     // Spare lanes get z = 0, the identity.
-    gather<series_lane_is_candidate>(arrays, start, std::min(kChunk, n - start), width, {0.0, 0.0},
-                                     c);
+    const std::size_t count = std::min(kChunk, n - start);
+    constexpr bool (*whole_plane_for_kind)(const Inputs&) =
+        kKind == SeriesKind::kAtan    ? whole_plane_atan_takes
+        : kKind == SeriesKind::kAtanh ? whole_plane_atanh_takes
+                                      : whole_plane_takes;
+    if (level.whole_plane) {
+      gather<whole_plane_for_kind>(arrays, start, count, width, {0.0, 0.0}, c);
+    } else {
+      gather<series_takes>(arrays, start, count, width, {0.0, 0.0}, c);
+    }
     if (c.lanes != 0) level.series(kKind, c.a, c.b, c.re, c.im, taken, c.padded);
     for (std::size_t l = 0; l < c.lanes; ++l) {
       if (taken[l] != 0) {
@@ -333,7 +362,7 @@ std::size_t sqrt_through_lanes(std::size_t n, const Arrays& arrays, const Lanes&
   for (std::size_t start = 0; start < n; start += kChunk) {
     const std::size_t count = std::min(kChunk, n - start);
     // Spare lanes get z = 4, whose root is exact.
-    gather<sqrt_lane_is_ordinary>(arrays, start, count, width, {4.0, 0.0}, c);
+    gather<sqrt_takes>(arrays, start, count, width, {4.0, 0.0}, c);
     if (c.lanes != 0) level.sqrt(c.a, c.b, c.re, c.im, c.padded);
     for (std::size_t l = 0; l < c.lanes; ++l) write(arrays, c.lane_of[l], {c.re[l], c.im[l]});
     for (std::size_t r = 0; r < c.rest_count; ++r) {
@@ -350,6 +379,95 @@ std::size_t batch_sqrt(std::size_t n, const Arrays& arrays) {
     return evaluate<sqrt_element, Reach::kReturns, 2>(n, arrays);
   }
   return sqrt_through_lanes(n, arrays, level);
+}
+
+// The three logarithms through the kernels of the process's level, chunk by
+// chunk: ln z from the logarithm's kernel (log: then each part over the
+// base's logarithm from the division's kernel), the logarithm of a real to
+// a real base from its own kernel. Every other element, and every lane
+// whose rounding a kernel leaves open, goes through the single path; so
+// does every element of cxfun_log whose base ends the single call (code 3).
+enum class LogKind { kLn, kLog, kCdlog };
+
+template <LogKind kKind>
+std::size_t logarithm_through_lanes(std::size_t n, const Arrays& arrays, const Lanes& level) {
+  constexpr bool (*takes)(const Inputs&) = kKind == LogKind::kLn    ? ln_takes
+                                           : kKind == LogKind::kLog ? log_takes
+                                                                    : cdlog_takes;
+  constexpr Element element = kKind == LogKind::kLn    ? ln_element
+                              : kKind == LogKind::kLog ? log_element
+                                                       : cdlog_element;
+  Chunk c;
+  unsigned char decided[kChunk];
+  // log: the bases' logarithms, and where the division decided.
+  double dh[kChunk];
+  double dl[kChunk];
+  unsigned char divided[kChunk];
+  const auto width = static_cast<std::size_t>(level.width);
+  std::size_t failed = 0;
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t count = std::min(kChunk, n - start);
+    // Spare lanes get z = 1, whose logarithm is exactly 0, and for cdlog
+    // x = 1 to the base 1, which the kernel runs exactly on a divisor of 1
+    // and leaves undecided; neither raises a flag.
+    gather<takes>(arrays, start, count, width, {1.0, kKind == LogKind::kCdlog ? 1.0 : 0.0}, c);
+    if (c.lanes != 0) {
+      if constexpr (kKind == LogKind::kCdlog) {
+        level.cdlog(c.a, c.b, c.re, c.im, decided, c.padded);
+      } else {
+        level.ln(c.a, c.b, c.re, c.im, decided, c.padded);
+      }
+      if constexpr (kKind == LogKind::kLog) {
+        for (std::size_t l = 0; l < c.padded; ++l) {
+          // Spare lanes take the last element's base, which the thread's
+          // kept base logarithm holds already.
+          const double base = read(arrays, c.lane_of[std::min(l, c.lanes - 1)]).base;
+          const RealLog64 d = direct::base_logarithm(base);
+          dh[l] = d.hi;
+          dl[l] = d.lo;
+        }
+        level.divide(c.re, c.im, dh, dl, divided, c.padded);
+      }
+    }
+    for (std::size_t l = 0; l < c.lanes; ++l) {
+      const std::size_t k = c.lane_of[l];
+      if (decided[l] == 0 || (kKind == LogKind::kLog && divided[l] == 0)) {
+        c.rest[c.rest_count++] = k;
+        continue;
+      }
+      write(arrays, k, {c.re[l], c.im[l]});
+      if (arrays.status != nullptr) arrays.status[k] = CXFUN_BATCH_OK;
+    }
+    for (std::size_t r = 0; r < c.rest_count; ++r) {
+      const std::size_t k = c.rest[r];
+      const Inputs in = read(arrays, k);
+      unsigned char code = CXFUN_BATCH_OK;
+      if (kKind == LogKind::kLog && base_ends(in.base)) [[unlikely]] {
+        const double nan = nan_for_ended(in, 3);
+        write(arrays, k, {nan, nan});
+        code = CXFUN_BATCH_MATH_ERROR;
+        ++failed;
+      } else {
+        write(arrays, k, element(in));
+      }
+      if (arrays.status != nullptr) arrays.status[k] = code;
+    }
+  }
+  return failed;
+}
+
+template <LogKind kKind>
+std::size_t batch_logarithm(std::size_t n, const Arrays& arrays) {
+  constexpr Element element = kKind == LogKind::kLn    ? ln_element
+                              : kKind == LogKind::kLog ? log_element
+                                                       : cdlog_element;
+  constexpr Reach reach = kKind == LogKind::kLog ? Reach::kBase : Reach::kReturns;
+  constexpr int inputs = kKind == LogKind::kLog ? 3 : 2;
+  const Lanes& level = lanes();
+  if (level.ln == nullptr || n == 0 || !arrays_ok(n, arrays)) {
+    return evaluate<element, reach, inputs>(n, arrays);
+  }
+  return logarithm_through_lanes<kKind>(n, arrays, level);
 }
 
 // The arrays of a function of z; with_base for log, whose base array must
@@ -455,14 +573,14 @@ CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_ln(std::size_t n, const
                                                             std::ptrdiff_t z_stride, double* w,
                                                             std::ptrdiff_t w_stride,
                                                             unsigned char* status) {
-  return batch::evaluate<batch::ln_element, batch::Reach::kReturns, 2>(
+  return batch::batch_logarithm<batch::LogKind::kLn>(
       n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));
 }
 
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_log(
     std::size_t n, const double* z, std::ptrdiff_t z_stride, const double* base,
     std::ptrdiff_t base_stride, double* w, std::ptrdiff_t w_stride, unsigned char* status) {
-  return batch::evaluate<batch::log_element, batch::Reach::kBase, 3>(
+  return batch::batch_logarithm<batch::LogKind::kLog>(
       n, batch::complex_arrays(z, z_stride, true, base, base_stride, w, w_stride, status));
 }
 
@@ -478,7 +596,7 @@ CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_cdlog(
                              reinterpret_cast<char*>(w),
                              w_stride,
                              status};
-  return batch::evaluate<batch::cdlog_element, batch::Reach::kReturns, 2>(n, arrays);
+  return batch::batch_logarithm<batch::LogKind::kCdlog>(n, arrays);
 }
 
 CXFUN_BATCH_API const char* CXFUN_BATCH_CALL cxfun_batch_simd_level(void) {

@@ -31,21 +31,61 @@ using SqrtLanes = void (*)(const double* a, const double* b, double* re, double*
 enum class SeriesKind { kAsin, kAcos, kAsinh, kAcosh, kAtan, kAtanh };
 
 // Lanes [0, count) of the host numbers (a[k], b[k]), count a multiple of the
-// level's width, all of them series candidates (below): the function's
-// parts where taken[k] is 1; where it is 0 (a modulus above 0.1, where the
-// closed formulas take over) the single path must give the element.
+// level's width, all of them candidates (below: whole-plane candidates at a
+// level with whole_plane, else series candidates): the function's parts
+// where taken[k] is 1; where it is 0 (a method or a range the kernel leaves
+// to it, or a rounding that a fast path leaves open) the single path must
+// give the element.
 using SeriesLanes = void (*)(SeriesKind kind, const double* a, const double* b, double* re,
                              double* im, unsigned char* taken, std::size_t count);
 
+// Lanes [0, count) of the host numbers (a[k], b[k]), count a multiple of the
+// level's width, all of them ordinary for the logarithm (below): the
+// principal logarithm's parts where decided[k] is 1; where it is 0 (a
+// rounding that the fast paths leave open) the single path must give the
+// element.
+using LnLanes = void (*)(const double* a, const double* b, double* re, double* im,
+                         unsigned char* decided, std::size_t count);
+
+// Lanes [0, count) of the reals (x[k], base[k]), count a multiple of the
+// level's width, each ordinary for the logarithm as (v, 0): the logarithm of
+// x to the base where decided[k] is 1, the single path's otherwise.
+using CdlogLanes = void (*)(const double* x, const double* base, double* re, double* im,
+                            unsigned char* decided, std::size_t count);
+
+// Lanes [0, count): the parts (re[k], im[k]) of a logarithm each divided by
+// the logarithm of a base held with its 64-bit significand as dh[k] + dl[k],
+// rounded once, in place where decided[k] is 1 (the single path's division
+// must give the element where it is 0).
+using DivideLanes = void (*)(double* re, double* im, const double* dh, const double* dl,
+                             unsigned char* decided, std::size_t count);
+
+// The fast paths of the real logarithm and arctangent alone, for the
+// rounding tool: out[k] where decided[k] is 1.
+using RealLogLanes = void (*)(const double* x, double* out, unsigned char* decided,
+                              std::size_t count);
+using RealAtan2Lanes = void (*)(const double* y, const double* x, double* out,
+                                unsigned char* decided, std::size_t count);
+
 struct Lanes {
-  const char* name;    // "scalar", "sse2", "avx2", "avx512" or "neon"
-  int width;           // doubles per vector; 1 for scalar
-  SqrtLanes sqrt;      // null for scalar
-  SeriesLanes series;  // null for scalar
+  const char* name;           // "scalar", "sse2", "avx2", "avx512" or "neon"
+  int width;                  // doubles per vector; 1 for scalar
+  SqrtLanes sqrt;             // null for scalar
+  SeriesLanes series;         // null for scalar
+  bool whole_plane;           // the inverse functions' kernels take every region
+  LnLanes ln;                 // null for scalar
+  CdlogLanes cdlog;           // null for scalar
+  DivideLanes divide;         // null for scalar
+  RealLogLanes real_log;      // null for scalar
+  RealAtan2Lanes real_atan2;  // null for scalar
 };
 
 // The level in effect for the process.
 const Lanes& lanes();
+
+// The level of that name if the CPU has it, whatever CXFUN_SIMD says (for
+// the rounding tool and the tests); null otherwise.
+const Lanes* lanes_named(const char* name);
 
 // The magnitude's bits of a double: for numbers they order as the
 // magnitudes do, and a NaN's lie above every number's, so a comparison of
@@ -74,18 +114,81 @@ inline bool series_lane_is_candidate(double a, double b) {
   return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
 }
 
+// Whether the inverse functions' kernels take the host numbers (a, b) at a
+// level whose kernels take the whole plane: both finite and at most 2^1000 in
+// magnitude, where ZA1S needs no rescaling; the kernels choose the method.
+inline bool whole_plane_lane_is_candidate(double a, double b) {
+  constexpr std::uint64_t kBound = 0x7e70000000000000ULL;  // 2^1000
+  return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
+}
+
+// Whether (a, b) lies near the point i of the arctangent (|a| at most 2^-20,
+// |b| within 2^-20 of 1), told from the bits: it may end the single call
+// there (beyond 2^-24 from +-i it never does), and an element that ends must
+// raise no flag, so the whole-plane kernels of atan and atanh, whose every
+// step raises inexact, must not see it.
+inline bool near_the_arctangent_pole(double a, double b) {
+  constexpr std::uint64_t kSmall = 0x3eb0000000000000ULL;  // 2^-20
+  constexpr std::uint64_t kBelow = 0x3feffffe00000000ULL;  // 1 - 2^-20
+  constexpr std::uint64_t kAbove = 0x3ff0000100000000ULL;  // 1 + 2^-20
+  const std::uint64_t q = magnitude_bits(b);
+  return magnitude_bits(a) <= kSmall && q >= kBelow && q <= kAbove;
+}
+
+// Whether the logarithm's kernels take the host numbers (a, b): a between
+// 2^-300 and 2^990 in magnitude (biased exponents 723 to 2012), and b zero
+// or in that range with an exponent within 238 of a's. The modulus and the
+// angle then need no rescaling, and nothing on the way overflows or
+// reaches the subnormal range.
+inline bool ln_lane_is_ordinary(double a, double b) {
+  const auto ea = static_cast<int>(magnitude_bits(a) >> 52);
+  const auto eb = static_cast<int>(magnitude_bits(b) >> 52);
+  const bool a_in = ea >= 723 && ea <= 2012;
+  if (magnitude_bits(b) == 0) return a_in;
+  return a_in && eb >= 723 && eb <= 2012 && ea - eb <= 238 && eb - ea <= 238;
+}
+
 // The kernels of each level (lanes_*.cpp); a level the build does not have
 // is not declared.
 void sqrt_lanes_2(const double* a, const double* b, double* re, double* im, std::size_t count);
 void series_lanes_2(SeriesKind kind, const double* a, const double* b, double* re, double* im,
                     unsigned char* taken, std::size_t count);
+#if defined(__ARM_NEON)
+void ln_lanes_2(const double* a, const double* b, double* re, double* im, unsigned char* decided,
+                std::size_t count);
+void cdlog_lanes_2(const double* x, const double* base, double* re, double* im,
+                   unsigned char* decided, std::size_t count);
+void divide_lanes_2(double* re, double* im, const double* dh, const double* dl,
+                    unsigned char* decided, std::size_t count);
+void real_log_lanes_2(const double* x, double* out, unsigned char* decided, std::size_t count);
+void real_atan2_lanes_2(const double* y, const double* x, double* out, unsigned char* decided,
+                        std::size_t count);
+#endif
 #if defined(__x86_64__)
 void sqrt_lanes_4(const double* a, const double* b, double* re, double* im, std::size_t count);
 void series_lanes_4(SeriesKind kind, const double* a, const double* b, double* re, double* im,
                     unsigned char* taken, std::size_t count);
+void ln_lanes_4(const double* a, const double* b, double* re, double* im, unsigned char* decided,
+                std::size_t count);
+void cdlog_lanes_4(const double* x, const double* base, double* re, double* im,
+                   unsigned char* decided, std::size_t count);
+void divide_lanes_4(double* re, double* im, const double* dh, const double* dl,
+                    unsigned char* decided, std::size_t count);
+void real_log_lanes_4(const double* x, double* out, unsigned char* decided, std::size_t count);
+void real_atan2_lanes_4(const double* y, const double* x, double* out, unsigned char* decided,
+                        std::size_t count);
 void sqrt_lanes_8(const double* a, const double* b, double* re, double* im, std::size_t count);
 void series_lanes_8(SeriesKind kind, const double* a, const double* b, double* re, double* im,
                     unsigned char* taken, std::size_t count);
+void ln_lanes_8(const double* a, const double* b, double* re, double* im, unsigned char* decided,
+                std::size_t count);
+void cdlog_lanes_8(const double* x, const double* base, double* re, double* im,
+                   unsigned char* decided, std::size_t count);
+void divide_lanes_8(double* re, double* im, const double* dh, const double* dl,
+                    unsigned char* decided, std::size_t count);
+void real_log_lanes_8(const double* x, double* out, unsigned char* decided, std::size_t count);
+void real_atan2_lanes_8(const double* y, const double* x, double* out, unsigned char* decided,
+                        std::size_t count);
 #endif
 
 }  // namespace cxfun::batch

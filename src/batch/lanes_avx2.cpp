@@ -1,7 +1,10 @@
 // The vector kernels for four lanes of AVX2. This file alone is built with
 // -mavx2 (not -mfma: nothing may be contracted), and everything in it but
 // the kernels' entry points has internal linkage, so no code built for AVX2
-// can stand in for a function that other files share.
+// can stand in for a function that other files share. The level also
+// requires the fused multiply-add (lanes.cpp), which only the real
+// logarithm's and arctangent's fast paths use, explicitly, in functions
+// built for it (LANES_FUSED).
 #include <immintrin.h>
 
 #include <cfloat>
@@ -9,6 +12,10 @@
 
 #include "batch/lanes.h"
 #include "complex/constants.h"
+#include "runtime/real_atan2.h"
+#include "runtime/real_log.h"
+#include "runtime/real_tables.h"
+#include "runtime/round_twice.h"
 
 namespace cxfun::batch {
 namespace {
@@ -20,10 +27,21 @@ inline Vector root(Vector v) {
   return reinterpret_cast<Vector>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(v)));
 }
 
+#define LANES_FUSED __attribute__((target("fma")))
+constexpr bool kFused = true;
+constexpr bool kClosedArctangent = true;
+LANES_FUSED inline Vector fused(Vector a, Vector b, Vector c) {
+  return reinterpret_cast<Vector>(_mm256_fmadd_pd(
+      reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(b), reinterpret_cast<__m256d>(c)));
+}
+
 #include "batch/sqrt_lanes.inc"
-// The series kernels build on the helpers above.
+// The fast paths of the real logarithm and arctangent build on its helpers.
+#include "batch/real_lanes.inc"
+// The series kernels build on both, and the logarithms on lanes too.
 #include "batch/arcsine_lanes.inc"
 #include "batch/arctangent_lanes.inc"
+#include "batch/log_lanes.inc"
 
 }  // namespace
 
@@ -34,6 +52,30 @@ void sqrt_lanes_4(const double* a, const double* b, double* re, double* im, std:
 void series_lanes_4(SeriesKind kind, const double* a, const double* b, double* re, double* im,
                     unsigned char* taken, std::size_t count) {
   series_lanes(kind, a, b, re, im, taken, count);
+}
+
+void ln_lanes_4(const double* a, const double* b, double* re, double* im, unsigned char* decided,
+                std::size_t count) {
+  ln_lanes(a, b, re, im, decided, count);
+}
+
+void cdlog_lanes_4(const double* x, const double* base, double* re, double* im,
+                   unsigned char* decided, std::size_t count) {
+  cdlog_lanes(x, base, re, im, decided, count);
+}
+
+void divide_lanes_4(double* re, double* im, const double* dh, const double* dl,
+                    unsigned char* decided, std::size_t count) {
+  divide_lanes(re, im, dh, dl, decided, count);
+}
+
+void real_log_lanes_4(const double* x, double* out, unsigned char* decided, std::size_t count) {
+  real_log_lanes(x, out, decided, count);
+}
+
+void real_atan2_lanes_4(const double* y, const double* x, double* out, unsigned char* decided,
+                        std::size_t count) {
+  real_atan2_lanes(y, x, out, decided, count);
 }
 
 }  // namespace cxfun::batch

@@ -9,6 +9,10 @@
 
 #include "batch/lanes.h"
 #include "complex/constants.h"
+#include "runtime/real_atan2.h"
+#include "runtime/real_log.h"
+#include "runtime/real_tables.h"
+#include "runtime/round_twice.h"
 
 namespace cxfun::batch {
 namespace {
@@ -22,10 +26,24 @@ inline Vector root(Vector v) {
   return reinterpret_cast<Vector>(_mm512_maskz_sqrt_pd(0xff, reinterpret_cast<__m512d>(v)));
 }
 
+// AVX-512F has the fused multiply-add; only the real logarithm's and
+// arctangent's fast paths use it, explicitly.
+#define LANES_FUSED
+constexpr bool kFused = true;
+constexpr bool kClosedArctangent = true;
+inline Vector fused(Vector a, Vector b, Vector c) {
+  return reinterpret_cast<Vector>(_mm512_maskz_fmadd_pd(0xff, reinterpret_cast<__m512d>(a),
+                                                        reinterpret_cast<__m512d>(b),
+                                                        reinterpret_cast<__m512d>(c)));
+}
+
 #include "batch/sqrt_lanes.inc"
-// The series kernels build on the helpers above.
+// The fast paths of the real logarithm and arctangent build on its helpers.
+#include "batch/real_lanes.inc"
+// The series kernels build on both, and the logarithms on lanes too.
 #include "batch/arcsine_lanes.inc"
 #include "batch/arctangent_lanes.inc"
+#include "batch/log_lanes.inc"
 
 }  // namespace
 
@@ -36,6 +54,30 @@ void sqrt_lanes_8(const double* a, const double* b, double* re, double* im, std:
 void series_lanes_8(SeriesKind kind, const double* a, const double* b, double* re, double* im,
                     unsigned char* taken, std::size_t count) {
   series_lanes(kind, a, b, re, im, taken, count);
+}
+
+void ln_lanes_8(const double* a, const double* b, double* re, double* im, unsigned char* decided,
+                std::size_t count) {
+  ln_lanes(a, b, re, im, decided, count);
+}
+
+void cdlog_lanes_8(const double* x, const double* base, double* re, double* im,
+                   unsigned char* decided, std::size_t count) {
+  cdlog_lanes(x, base, re, im, decided, count);
+}
+
+void divide_lanes_8(double* re, double* im, const double* dh, const double* dl,
+                    unsigned char* decided, std::size_t count) {
+  divide_lanes(re, im, dh, dl, decided, count);
+}
+
+void real_log_lanes_8(const double* x, double* out, unsigned char* decided, std::size_t count) {
+  real_log_lanes(x, out, decided, count);
+}
+
+void real_atan2_lanes_8(const double* y, const double* x, double* out, unsigned char* decided,
+                        std::size_t count) {
+  real_atan2_lanes(y, x, out, decided, count);
 }
 
 }  // namespace cxfun::batch

@@ -4,6 +4,10 @@
 
 #include "batch/lanes.h"
 #include "complex/constants.h"
+#include "runtime/real_atan2.h"
+#include "runtime/real_log.h"
+#include "runtime/real_tables.h"
+#include "runtime/round_twice.h"
 
 #if defined(__SSE2__)
 #  include <emmintrin.h>
@@ -26,10 +30,35 @@ inline Vector root(Vector v) {
 #  endif
 }
 
+// The fused multiply-add, which every aarch64 CPU has and SSE2 lacks; only
+// the real logarithm's and arctangent's fast paths use it, explicitly.
+#  define LANES_FUSED
+#  if defined(__ARM_NEON)
+constexpr bool kFused = true;
+inline Vector fused(Vector a, Vector b, Vector c) {
+  return reinterpret_cast<Vector>(vfmaq_f64(reinterpret_cast<float64x2_t>(c),
+                                            reinterpret_cast<float64x2_t>(a),
+                                            reinterpret_cast<float64x2_t>(b)));
+}
+#  else
+constexpr bool kFused = false;
+inline Vector fused(Vector, Vector, Vector c) { return c; }  // never called
+#  endif
+// The arctangent's closed formula on lanes needs the fast paths of the real
+// logarithm and arctangent, which run at a profit only with the fused
+// multiply-add (lanes.cpp).
+constexpr bool kClosedArctangent = kFused;
+
 #  include "batch/sqrt_lanes.inc"
-// The series kernels build on the helpers above.
+// The fast paths of the real logarithm and arctangent build on its helpers.
+#  include "batch/real_lanes.inc"
+// The series kernels build on both.
 #  include "batch/arcsine_lanes.inc"
 #  include "batch/arctangent_lanes.inc"
+// The logarithms on lanes, on NEON only (lanes.cpp says why).
+#  if defined(__ARM_NEON)
+#    include "batch/log_lanes.inc"
+#  endif
 
 }  // namespace
 
@@ -41,6 +70,32 @@ void series_lanes_2(SeriesKind kind, const double* a, const double* b, double* r
                     unsigned char* taken, std::size_t count) {
   series_lanes(kind, a, b, re, im, taken, count);
 }
+
+#  if defined(__ARM_NEON)
+void ln_lanes_2(const double* a, const double* b, double* re, double* im, unsigned char* decided,
+                std::size_t count) {
+  ln_lanes(a, b, re, im, decided, count);
+}
+
+void cdlog_lanes_2(const double* x, const double* base, double* re, double* im,
+                   unsigned char* decided, std::size_t count) {
+  cdlog_lanes(x, base, re, im, decided, count);
+}
+
+void divide_lanes_2(double* re, double* im, const double* dh, const double* dl,
+                    unsigned char* decided, std::size_t count) {
+  divide_lanes(re, im, dh, dl, decided, count);
+}
+
+void real_log_lanes_2(const double* x, double* out, unsigned char* decided, std::size_t count) {
+  real_log_lanes(x, out, decided, count);
+}
+
+void real_atan2_lanes_2(const double* y, const double* x, double* out, unsigned char* decided,
+                        std::size_t count) {
+  real_atan2_lanes(y, x, out, decided, count);
+}
+#  endif
 
 }  // namespace cxfun::batch
 #endif

@@ -70,8 +70,17 @@ inline Complex ln_result(Complex z, HostNumbers given) { return settle(principal
 // ln z / ln base. ln z is formed first: a base without a logarithm ends the
 // process only after it.
 Complex log_result(Complex z, double base, HostNumbers given);
+// The same from ln z = l, formed elsewhere with the same bits (the batch's
+// vector lanes).
+Complex log_result_from(Complex l, double base, HostNumbers given);
+// The divisor of log_result: ln base with its 64-bit significand, kept per
+// thread for the last base. The base must have a real logarithm (a base
+// without one ends the process).
+RealLog64 base_logarithm(double base);
 // ln x / ln base for the reals composed as complex numbers.
 Complex cdlog_result(Complex x, Complex base, HostNumbers given);
+// The same from their logarithms p = ln x and q = ln base.
+Complex cdlog_result_from(Complex p, Complex q, HostNumbers given);
 
 }  // namespace cxfun::direct
 

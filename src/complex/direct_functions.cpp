@@ -31,6 +31,8 @@ struct BaseLogarithm {
 #endif
 thread_local BaseLogarithm t_last_base{0, false, {0.0, 0.0}};
 
+}  // namespace
+
 RealLog64 base_logarithm(double base) {
   BaseLogarithm& last = t_last_base;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(base);
@@ -39,8 +41,6 @@ RealLog64 base_logarithm(double base) {
   last = {bits, true, divisor};
   return divisor;
 }
-
-}  // namespace
 
 double nan_to_write(HostNumbers given) {
   if (given.first != given.first) return real::quieted(given.first);
@@ -53,6 +53,10 @@ Complex log_result(Complex z, double base, HostNumbers given) {
   // ln z is complete in memory before the base's logarithm is taken (the
   // frame has read the base already).
   asm volatile("" : "+m"(l)::"memory");
+  return log_result_from(l, base, given);
+}
+
+Complex log_result_from(Complex l, double base, HostNumbers given) {
   // The divisor keeps its 64-bit significand; each part is rounded once.
   const RealLog64 d = base_logarithm(base);
   return settle(quotient_rounded_once(l, d), given);
@@ -61,6 +65,10 @@ Complex log_result(Complex z, double base, HostNumbers given) {
 Complex cdlog_result(Complex x, Complex base, HostNumbers given) {
   const Complex p = principal_log(x);
   const Complex q = principal_log(base);
+  return cdlog_result_from(p, q, given);
+}
+
+Complex cdlog_result_from(Complex p, Complex q, HostNumbers given) {
   return settle(quotient(p, q), given);
 }
 

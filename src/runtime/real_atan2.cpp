@@ -326,13 +326,27 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Whether smaller 2^600 >= larger, for a positive finite smaller and
+// larger: for a normal smaller by adding 600 to its exponent's bits, which
+// is the product where it is finite and lies above every finite larger
+// where the product would overflow (the product itself would raise the
+// overflow flag there); for a subnormal smaller the product is exact.
+bool ratio_not_tiny(double smaller, double larger) {
+  const std::uint64_t bits = real::to_bits(smaller);
+  if (bits < 0x0010000000000000ULL) return smaller * real::kTinyRatio >= larger;
+  return bits + (std::uint64_t{600} << 52) >= real::to_bits(larger);
+}
+
+}  // namespace
+
 double real_atan2(double y, double x) {
   const LargerSmaller sorted = larger_smaller(std::fabs(y), std::fabs(x));
   // Both parts finite and nonzero (a NaN fails every comparison), the
-  // smaller at least 2^-600 of the larger (the product is exact, or
-  // overflows where that holds).
+  // smaller at least 2^-600 of the larger.
   if (sorted.smaller > 0.0 && sorted.larger <= DBL_MAX &&
-      sorted.smaller * real::kTinyRatio >= sorted.larger) [[likely]] {
+      ratio_not_tiny(sorted.smaller, sorted.larger)) [[likely]] {
     return real::run_fast_path<real::Atan2Kernel>(y, x);
   }
   return atan2_edges(y, x);

@@ -1034,11 +1034,14 @@ TEST(BatchTest, SquareRootLanesAtTheirEdges) {
   expect_each_element_raises_its_flags(*testing::find_export("sqrt"), z);
 }
 
-// The series lanes where they hand over or switch methods: every pair of
-// parts from a set around the identity bounds of the arcsine (2.58e-8) and
-// the arctangent (1.83e-8), the series' upper end (a modulus of 0.1, reached
-// along an axis and along the diagonal), the lanes' own bound of 1/4, signed
-// zeros and subnormals, for the six inverse functions.
+// The inverse functions' lanes where they hand over or switch methods: every
+// pair of parts from a set around the identity bounds of the arcsine
+// (2.58e-8) and the arctangent (1.83e-8), the series' upper end (a modulus
+// of 0.1, reached along an axis and along the diagonal), the series lanes'
+// bound of 1/4, the unit circle and the points +-1 and +-i, the arctangent's
+// value at infinity (2^53), the roots' rescaling (2^500), the whole-plane
+// lanes' bound of 2^1000, signed zeros and subnormals, for the six inverse
+// functions.
 TEST(BatchTest, SeriesLanesAtTheirEdges) {
   const double identity = 0x1.bb67ae8584caap-26;
   const double atan_identity = 0x1.3988e1409212ep-26;
@@ -1062,6 +1065,17 @@ TEST(BatchTest, SeriesLanesAtTheirEdges) {
                           0.25,
                           -std::nextafter(0.25, 1.0),
                           0.7,
+                          1.0,
+                          -1.0,
+                          std::nextafter(1.0, 2.0),
+                          3.0,
+                          -0x1p53,
+                          0x1.0000000000001p53,
+                          0x1p500,
+                          -0x1.0000000000001p500,
+                          1e300,
+                          0x1p1000,
+                          -0x1.0000000000001p1000,
                           kNaN};
   const std::vector<double> z = every_pair(edges);
   const std::size_t n = z.size() / 2;
@@ -1073,29 +1087,131 @@ TEST(BatchTest, SeriesLanesAtTheirEdges) {
     const std::size_t ended = batch_of(e).unary(n, z.data(), 16, w.data(), 16, status.data());
     const int raised = std::fetestexcept(FE_ALL_EXCEPT);
     int union_of_singles = 0;
-    std::size_t nans = 0;
+    std::size_t ends = 0;
     for (std::size_t k = 0; k < n; ++k) {
       const In in{z[2 * k], z[2 * k + 1]};
       const std::string why = std::string(name) + "(" + hex(in.a) + ", " + hex(in.b) + ") at " +
                               cxfun_batch_simd_level();
-      if (std::isnan(in.a) || std::isnan(in.b)) {
-        ++nans;
-        EXPECT_EQ(status[k], CXFUN_BATCH_MATH_ERROR) << why;
-        continue;
-      }
       const Expected x = expected_for(e, in);
+      if (x.code >= CXFUN_BATCH_STOP) ++ends;
       union_of_singles |= x.flags;
       EXPECT_EQ(status[k], x.code) << why;
       EXPECT_TRUE(testing::same_bits(w[2 * k], x.w.re) && testing::same_bits(w[2 * k + 1], x.w.im))
           << why << ": " << hex(w[2 * k]) << " " << hex(w[2 * k + 1]) << ", single " << hex(x.w.re)
           << " " << hex(x.w.im);
     }
-    EXPECT_EQ(ended, nans) << name;
+    EXPECT_EQ(ended, ends) << name;
     // The lanes raise exactly the flags of the returning single calls
     // together; the ending ones raise none.
     EXPECT_EQ(raised, union_of_singles) << name << " at " << cxfun_batch_simd_level();
     expect_each_element_raises_its_flags(e, z);
   }
+}
+
+// One batch call of e over the inputs (cdlog: x in a, the base in b; log:
+// the base in base), with every element checked against its single call,
+// the flags of the call against the union of theirs, and each element alone
+// over 8 lanes (input strides 0) against its own.
+void expect_single_bits_and_flags(const Export& e, const std::vector<In>& inputs) {
+  const std::size_t n = inputs.size();
+  const bool complex_first = e.shape != Shape::kRealPair;
+  std::vector<double> first;
+  std::vector<double> bases;
+  for (const In& in : inputs) {
+    first.push_back(in.a);
+    if (complex_first) first.push_back(in.b);
+    bases.push_back(base_of(e, in));
+  }
+  const std::ptrdiff_t first_stride = complex_first ? 16 : 8;
+  const BatchFunction& f = batch_of(e);
+  auto call = [&](std::size_t count, const double* z, std::ptrdiff_t z_stride, const double* base,
+                  std::ptrdiff_t base_stride, double* w, unsigned char* status) {
+    return f.unary != nullptr ? f.unary(count, z, z_stride, w, 16, status)
+                              : f.with_base(count, z, z_stride, base, base_stride, w, 16, status);
+  };
+  std::vector<double> w(2 * n, from_bits(kMarkerBits));
+  std::vector<unsigned char> status(n, 0xee);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const std::size_t ended =
+      call(n, first.data(), first_stride, bases.data(), 8, w.data(), status.data());
+  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  int union_of_singles = 0;
+  std::size_t ended_singles = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const In& in = inputs[k];
+    const Expected x = expected_for(e, in);
+    const std::string why = std::string(e.name) + "(" + hex(in.a) + ", " + hex(in.b) + ", " +
+                            hex(in.base) + ") at " + cxfun_batch_simd_level();
+    if (x.code >= CXFUN_BATCH_STOP) ++ended_singles;
+    union_of_singles |= x.flags;
+    EXPECT_EQ(status[k], x.code) << why;
+    EXPECT_TRUE(testing::same_bits(w[2 * k], x.w.re) && testing::same_bits(w[2 * k + 1], x.w.im))
+        << why << ": " << hex(w[2 * k]) << " " << hex(w[2 * k + 1]) << ", single " << hex(x.w.re)
+        << " " << hex(x.w.im);
+
+    // Alone, with both libraries' kept logarithm of the base warm (its
+    // first computation raises inexact): the second of two calls each.
+    double alone[16];
+    unsigned char alone_status[8];
+    const double* at = &first[complex_first ? 2 * k : k];
+    call(8, at, 0, &bases[k], 0, alone, alone_status);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    call(8, at, 0, &bases[k], 0, alone, alone_status);
+    const int raised_alone = std::fetestexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    int warm = x.flags;
+    if (e.shape == Shape::kComplexBase && x.code < CXFUN_BATCH_STOP) {
+      (void)single_call(e, in);
+      warm = single_call(e, in).flags;
+    }
+    EXPECT_EQ(raised_alone, warm) << why << ", alone: flags " << flag_names(raised_alone)
+                                  << ", the single call's " << flag_names(warm);
+  }
+  EXPECT_EQ(ended, ended_singles) << e.name;
+  EXPECT_EQ(raised, union_of_singles) << e.name << " at " << cxfun_batch_simd_level();
+}
+
+// The logarithms' lanes where they hand over to the single path: every pair
+// of parts from a set around the lanes' bounds (2^-300 and 2^990, exponents
+// 238 and 239 apart), with zeros of both signs (the real axis stays in the
+// lanes), |z| = 1 and z = 1, negative parts, subnormals, infinities and NaN;
+// log with bases inside and outside the division's lanes and bases that end
+// the single call; cdlog with the same values as number and base (1 and -1
+// among them, whose logarithm is 0 and i pi).
+TEST(BatchTest, LogarithmLanesAtTheirEdges) {
+  const double edges[] = {0.0,
+                          -0.0,
+                          0x1p-1074,
+                          0x1p-300,
+                          -0x1.fffffffffffffp-301,
+                          0x1p-238,
+                          -0x1p-239,
+                          0.6,
+                          0.8,
+                          1.0,
+                          -1.0,
+                          0x1.0000000000001p0,
+                          -3.0,
+                          1e5,
+                          0x1p238,
+                          -0x1.8p239,
+                          0x1.fffffffffffffp989,
+                          -0x1p990,
+                          DBL_MAX,
+                          kInf,
+                          kNaN};
+  std::vector<In> pairs;
+  for (double a : edges) {
+    for (double b : edges) pairs.push_back({a, b});
+  }
+  expect_single_bits_and_flags(*testing::find_export("ln"), pairs);
+  expect_single_bits_and_flags(*testing::find_export("cdlog"), pairs);
+  std::vector<In> with_bases;
+  for (double base : {10.0, 0.5, 1.0 + 0x1p-52, 0x1p-1000, -2.0, 1.0}) {
+    for (const In& in : pairs) with_bases.push_back({in.a, in.b, base});
+  }
+  expect_single_bits_and_flags(*testing::find_export("log"), with_bases);
 }
 
 // ---------------------------------------------------------------------------

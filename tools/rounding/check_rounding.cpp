@@ -18,6 +18,12 @@
 // For the logarithm it also checks real_log_64, ln x rounded once to 64 bits (the divisor of a
 // logarithm to a base), against MPFR's 64-bit logarithm on every argument, and the quotients of ln
 // x and of x by such a divisor, rounded once, against MPFR. Exit status 1 when any result differs.
+//
+//   cxfun_check_rounding --lanes [COUNT] [SEED]
+//
+// The vector copies of the two fast paths (the batch library's lanes) at every level this CPU
+// runs: COUNT arguments of each function (default 1,000,000) drawn where the lanes take them, each
+// lane's result, where its rounding test decides, against MPFR's. The test suite runs this.
 #include <mpfr.h>
 
 #include <algorithm>
@@ -29,6 +35,7 @@
 #include <cstring>
 #include <vector>
 
+#include "batch/lanes.h"
 #include "complex/direct.h"
 #include "runtime/double_double.h"
 #include "runtime/multiprecision.h"
@@ -267,9 +274,147 @@ void check_atan2(double y, double x, const char* family, Reference& ref, Tally& 
   tally.keep_hard(ref.distance(), y, x);
 }
 
+// The twice-rounded values of ln x and atan2(y, x).
+double log_reference(double x, Reference& ref) {
+  mpfr_set_d(ref.t, x, MPFR_RNDN);
+  mpfr_log(ref.at64, ref.t, MPFR_RNDN);
+  return mpfr_get_d(ref.at64, MPFR_RNDN);
+}
+
+double atan2_reference(double y, double x, Reference& ref) {
+  mpfr_t my, mx;
+  mpfr_inits2(64, my, mx, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_d(my, y, MPFR_RNDN);
+  mpfr_set_d(mx, x, MPFR_RNDN);
+  mpfr_atan2(ref.at64, my, mx, MPFR_RNDN);
+  mpfr_clears(my, mx, static_cast<mpfr_ptr>(nullptr));
+  return mpfr_get_d(ref.at64, MPFR_RNDN);
+}
+
+// One level's lanes: how many arguments they decided, and the differences
+// from MPFR among them.
+struct LaneTally {
+  const cxfun::batch::Lanes* level;
+  long log_decided = 0;
+  long log_differences = 0;
+  long atan2_decided = 0;
+  long atan2_differences = 0;
+};
+
+// A double with the exponent e (unbiased) and a random significand, signed
+// at random.
+double with_exponent(Random& rng, int e) {
+  const double m = 1.0 + static_cast<double>(rng.next() >> 12) * 0x1p-52;
+  return rng.sign(std::ldexp(m, e));
+}
+
+// Runs one level's lanes on a block and compares the decided lanes.
+template <typename Run>
+void compare_lanes(const char* level, const char* function, Run run, const std::vector<double>& y,
+                   const std::vector<double>& x, const std::vector<double>& want, long& decided,
+                   long& differences) {
+  std::vector<double> out(x.size());
+  std::vector<unsigned char> taken(x.size());
+  run(out.data(), taken.data());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (taken[i] == 0) continue;
+    ++decided;
+    if (!same(out[i], want[i]) && ++differences <= 10) {
+      std::printf("  DIFFERENCE %s %s lanes: y=%a x=%a ours=%a MPFR=%a\n", level, function, y[i],
+                  x[i], out[i], want[i]);
+    }
+  }
+}
+
+int check_lanes(long count, Random& rng) {
+  std::vector<LaneTally> levels;
+  for (const char* name : {"sse2", "avx2", "avx512", "neon"}) {
+    const cxfun::batch::Lanes* level = cxfun::batch::lanes_named(name);
+    if (level != nullptr && level->real_log != nullptr) levels.push_back({level});
+  }
+  if (levels.empty()) {
+    std::printf("lanes: this CPU runs no level with the logarithm's lanes\n");
+    return 0;
+  }
+  Reference ref;
+  constexpr std::size_t kBlock = 1024;  // a multiple of every width
+  std::vector<double> x(kBlock), y(kBlock), want(kBlock);
+  long total = 0;
+  for (; total < count; total += static_cast<long>(kBlock)) {
+    // The logarithm: positive normal doubles over the whole range, and
+    // near 1.
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      y[i] = 0.0;
+      if (i % 2 == 0) {
+        x[i] = std::fabs(with_exponent(rng, rng.below(2046) - 1022));
+      } else {
+        const int s = rng.below(45);
+        const double k =
+            static_cast<double>((rng.next() >> 11) & ((std::uint64_t{1} << s) - 1)) + 1.0;
+        x[i] = (rng.next() & 1) ? 1.0 + k * 0x1p-52 : 1.0 - k * 0x1p-53;
+      }
+      want[i] = log_reference(x[i], ref);
+    }
+    for (LaneTally& t : levels) {
+      compare_lanes(
+          t.level->name, "ln",
+          [&](double* out, unsigned char* taken) {
+            t.level->real_log(x.data(), out, taken, kBlock);
+          },
+          y, x, want, t.log_decided, t.log_differences);
+    }
+    // The arctangent: exponents over the lanes' range with the parts within
+    // 2^238 of each other, and near the diagonals.
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      const int ex = rng.below(1290) - 300;
+      x[i] = with_exponent(rng, ex);
+      if (i % 2 == 0) {
+        y[i] = with_exponent(rng, std::clamp(ex + rng.below(477) - 238, -300, 989));
+      } else {
+        y[i] = std::copysign(
+            std::fabs(x[i]) *
+                (1.0 + (static_cast<double>(rng.next() >> 11) * 0x1p-53 - 0.5) * 0x1p-6),
+            rng.sign(1.0));
+      }
+      want[i] = atan2_reference(y[i], x[i], ref);
+    }
+    for (LaneTally& t : levels) {
+      compare_lanes(
+          t.level->name, "atan2",
+          [&](double* out, unsigned char* taken) {
+            t.level->real_atan2(y.data(), x.data(), out, taken, kBlock);
+          },
+          y, x, want, t.atan2_decided, t.atan2_differences);
+    }
+  }
+  long differences = 0;
+  for (const LaneTally& t : levels) {
+    std::printf(
+        "%s lanes: ln %ld arguments, %ld decided, %ld differences; atan2 %ld arguments, %ld "
+        "decided, %ld differences\n",
+        t.level->name, total, t.log_decided, t.log_differences, total, t.atan2_decided,
+        t.atan2_differences);
+    differences += t.log_differences + t.atan2_differences;
+    // A level that decides almost nothing proves almost nothing.
+    if (t.log_decided < total / 10 * 9 || t.atan2_decided < total / 10 * 9) {
+      std::printf("  %s lanes decided fewer than 9 in 10 of the arguments\n", t.level->name);
+      ++differences;
+    }
+  }
+  return differences == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--lanes") == 0) {
+    const long count = argc > 2 ? std::atol(argv[2]) : 1000000L;
+    Random rng{
+        cxfun::sampling::Sampler(argc > 3 ? std::strtoull(argv[3], nullptr, 0) : 20261213ULL)};
+    mpfr_set_emin(mpfr_get_emin_min());
+    mpfr_set_emax(mpfr_get_emax_max());
+    return check_lanes(count, rng);
+  }
   const long count = argc > 1 ? std::atol(argv[1]) : 10000000L;
   Random rng{cxfun::sampling::Sampler(argc > 2 ? std::strtoull(argv[2], nullptr, 0) : 20261212ULL)};
   mpfr_set_emin(mpfr_get_emin_min());
