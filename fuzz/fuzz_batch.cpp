@@ -16,6 +16,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -354,6 +355,9 @@ void run_batch(std::size_t selector, InputReader& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   cxfun::fuzz::set_up_harness();
+  // The level of vector lanes in effect, which scripts/fuzz.sh checks
+  // against the CXFUN_SIMD it runs the target at.
+  std::fprintf(stderr, "cxfun_batch level: %s\n", cxfun_batch_simd_level());
   return 0;
 }
 

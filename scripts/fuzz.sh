@@ -29,33 +29,52 @@ run_logged "$build/build.log" cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+# The batch target runs once at every level of vector lanes this CPU has
+# (CXFUN_SIMD), the others once.
+levels=(scalar sse2)
+grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo && levels+=(avx2)
+grep -qw avx512f /proc/cpuinfo && levels+=(avx512)
+[ "$(uname -m)" = aarch64 ] && levels=(scalar neon)
+runs_of() { if [ "$1" = fuzz_batch ]; then printf '%s\n' "${levels[@]}"; else echo -; fi; }
+
 passed=0 failed=0
 for t in "${targets[@]}"; do
-  seeds=fuzz/corpus/$t regressions=fuzz/regressions/$t work=$build/corpus/$t
-  mkdir -p "$work" "$build/artifacts"
-  log=$build/$t.log
-  : >"$log"
-  kept=$(find "$seeds" "$regressions" -type f 2>/dev/null | sort || true)
-  ok=1
-  if [ -n "$kept" ]; then
-    # shellcheck disable=SC2086
-    "$build/$t" -artifact_prefix="$build/artifacts/$t-" $kept >"$log" 2>&1 || ok=0
-  fi
-  if ((ok)); then
-    dirs=("$work")
-    [ -d "$seeds" ] && dirs+=("$seeds")
-    "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$build/artifacts/$t-" "${dirs[@]}" >>"$log" 2>&1 || ok=0
-  fi
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
-  if ((ok)); then
-    passed=$((passed + 1))
-    echo "$t: ok, $(wc -w <<<"$kept") kept inputs replayed, then ${seconds} s: ${runs:-0} inputs run"
-  else
-    failed=$((failed + 1))
-    echo "$t: FAILED (log: $log)"
-    tail -n 30 "$log"
-  fi
+  for level in $(runs_of "$t"); do
+    name=$t
+    [ "$level" = - ] || name=$t-$level
+    seeds=fuzz/corpus/$t regressions=fuzz/regressions/$t work=$build/corpus/$t
+    mkdir -p "$work" "$build/artifacts"
+    log=$build/$name.log
+    : >"$log"
+    kept=$(find "$seeds" "$regressions" -type f 2>/dev/null | sort || true)
+    simd=()
+    [ "$level" = - ] || simd=(env CXFUN_SIMD="$level")
+    ok=1
+    if [ -n "$kept" ]; then
+      # shellcheck disable=SC2086
+      "${simd[@]}" "$build/$t" -artifact_prefix="$build/artifacts/$name-" $kept >"$log" 2>&1 || ok=0
+    fi
+    if ((ok)); then
+      dirs=("$work")
+      [ -d "$seeds" ] && dirs+=("$seeds")
+      "${simd[@]}" "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" "${dirs[@]}" >>"$log" 2>&1 ||
+        ok=0
+    fi
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
+    if [ "$level" != - ] && ! grep -q "^cxfun_batch level: $level\$" "$log"; then
+      echo "$name: the target ran at another level than $level"
+      ok=0
+    fi
+    if ((ok)); then
+      passed=$((passed + 1))
+      echo "$name: ok, $(wc -w <<<"$kept") kept inputs replayed, then ${seconds} s: ${runs:-0} inputs run"
+    else
+      failed=$((failed + 1))
+      echo "$name: FAILED (log: $log)"
+      tail -n 30 "$log"
+    fi
+  done
 done
 echo "$passed passed, $failed failed"
 ((failed == 0))

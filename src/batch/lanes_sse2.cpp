@@ -42,7 +42,7 @@ inline Vector fused(Vector a, Vector b, Vector c) {
 }
 #  else
 constexpr bool kFused = false;
-inline Vector fused(Vector, Vector, Vector c) { return c; }  // never called
+[[maybe_unused]] inline Vector fused(Vector, Vector, Vector c) { return c; }  // never called
 #  endif
 // The arctangent's closed formula on lanes needs the fast paths of the real
 // logarithm and arctangent, which run at a profit only with the fused
