@@ -3,7 +3,9 @@
 # host found through find_package(cxfun), the C host built with pkg-config,
 # the batch library's C host built both ways (target cxfun::batch, and
 # pkg-config cxfun-batch), and the Python script that loads the library with
-# ctypes; each must print its known values. The installed command-line host, when present, must find
+# ctypes; each must print its known values. find_package must accept the installed
+# MAJOR.MINOR and refuse the next minor version, and pkg-config must report the
+# version. The installed command-line host, when present, must find
 # the library through its RUNPATH alone.
 #
 # Usage: install_test.sh BUILD_DIR EXAMPLES_DIR WORK_DIR VERSION
@@ -56,6 +58,26 @@ sqrt(-4 0) = 0 2
 atan(0.3 0.4) = 0.3373704711117763 0.3790868723420221
 acosh(3 0) = 1.762747174039086 0" "$(LD_LIBRARY_PATH=$libdir "$work/find_package/cxfun_example" 2>&1)"
 fi
+
+# The package's version file: the installed MAJOR.MINOR is accepted, the next
+# minor version is not; pkg-config reports the same version.
+IFS=. read -r major minor _ <<< "$version"
+mkdir -p "$work/version_probe"
+printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(version_probe NONE)' \
+  'foreach(wanted IN ITEMS ${WANTED})' '  find_package(cxfun ${wanted} QUIET)' \
+  '  if(cxfun_FOUND)' '    message(STATUS "cxfun ${wanted}: ${cxfun_VERSION}")' \
+  '  else()' '    message(STATUS "cxfun ${wanted}: refused")' '  endif()' \
+  '  unset(cxfun_FOUND)' '  unset(cxfun_VERSION)' '  unset(cxfun_DIR CACHE)' 'endforeach()' \
+  > "$work/version_probe/CMakeLists.txt"
+if step version-probe cmake -S "$work/version_probe" -B "$work/version_probe/build" \
+       -DCMAKE_PREFIX_PATH="$prefix" "-DWANTED=$major.$minor;$major.$((minor + 1))"; then
+  expect "find_package accepts $major.$minor and refuses $major.$((minor + 1))" \
+    "-- cxfun $major.$minor: $version
+-- cxfun $major.$((minor + 1)): refused" \
+    "$(grep -- '^-- cxfun ' "$work/version-probe.log")"
+fi
+expect "pkg-config --modversion cxfun cxfun-batch" "$version
+$version" "$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --modversion cxfun cxfun-batch 2>&1)"
 
 mkdir -p "$work/pkg-config"
 if step make env PKG_CONFIG_PATH="$libdir/pkgconfig" \
