@@ -11,8 +11,9 @@
 #   3. cross-builds cxfun.dll for 32-bit and 64-bit Windows, checks the 32-bit
 #      export table and runs the process-level table under wine64 and wine32
 #      against the Release libcxfun.so (scripts/test_windows.sh);
-#   4. runs the README's first command on a copy of the tree with the optional
-#      packages hidden, as on a machine with only a compiler and CMake
+#   4. runs the README's first command on a copy of the tree, which must build
+#      the libraries and cxfun only, and again with the optional packages
+#      hidden, as on a machine with only a compiler and CMake
 #      (scripts/test_first_command.sh);
 #   5. builds the Linux .deb and .tar.gz and the Windows .zip with CPack and
 #      checks their contents, the examples against them, and the MSVC import
