@@ -274,6 +274,39 @@ TEST(CliTest, LibraryEndsTheProcess) {
   for (const Case& c : cases) check(CXFUN_CLI, c);
 }
 
+// The edges of the region where the arctangent and the inverse hyperbolic
+// tangent end the process, as the README gives them: each row's argument ends
+// it (status 1) or is the next double outward, which returns.
+TEST(CliTest, ArctangentEndsWhereTheReadmeSays) {
+  struct Row {
+    std::vector<std::string> args;
+    bool ends;
+    const char* why;
+  };
+  const Row rows[] = {
+      {{"atan", "0", "0x1.0000002p+0"}, true, "axis: 1 + 2^-27, the band's edge"},
+      {{"atan", "0", "0x1.0000002000001p+0"}, false, "axis: the next double above"},
+      {{"atan", "0", "0x1.ffffffcp-1"}, true, "axis: 1 - 2^-27"},
+      {{"atan", "0", "0x1.ffffffbffffffp-1"}, false, "axis: the next double below"},
+      {{"atan", "-0", "-0x1.0000002p+0"}, true, "axis near -i"},
+      {{"atan", "0", "-0x1.0000002000001p+0"}, false, "axis near -i, outside"},
+      {{"atan", "4.59284633619262e-08", "1"}, true, "across at i: the margin's edge"},
+      {{"atan", "4.5928463361926205e-08", "1"}, false, "across at i: the next double"},
+      {{"atan", "-4.59284633619262e-08", "-1"}, true, "across at -i"},
+      {{"atan", "-4.5928463361926205e-08", "-1"}, false, "across at -i, outside"},
+      {{"atanh", "0x1.ffffffcp-1", "0"}, true, "atanh on the real axis: 1 - 2^-27"},
+      {{"atanh", "0x1.0000002000001p+0", "0"}, false, "atanh: beyond 1 + 2^-27"},
+      {{"atanh", "-1", "4.59284633619262e-08"}, true, "atanh across at -1"},
+      {{"atanh", "-1", "4.5928463361926205e-08"}, false, "atanh across at -1, outside"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {CXFUN_CLI};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    const ProcessResult r = run_process(argv);
+    EXPECT_EQ(r.exit_status, row.ends ? 1 : 0) << row.why << "\n" << visible(r.out);
+  }
+}
+
 // A copy with no library beside it uses the loader's search path.
 TEST(CliTest, LibraryFromTheSearchPath) {
   const char* saved = std::getenv("LD_LIBRARY_PATH");
