@@ -88,6 +88,34 @@ cdlog(-8, 2) = 2.9999999999999996 4.5323601418271933" \
     "$(LD_LIBRARY_PATH=$libdir "$work/pkg-config/cxfun_logs" 2>&1)"
 fi
 
+# The archive through cxfun-static, where it is installed: the same host
+# with no libcxfun.so among the libraries it needs.
+if [ -f "$libdir/libcxfun.a" ]; then
+  mkdir -p "$work/pkg-config-static"
+  if step make-static env PKG_CONFIG_PATH="$libdir/pkgconfig" \
+         make -C "$work/pkg-config-static" -f "$examples/pkg-config/Makefile" CC="$cc" \
+         CXFUN_PC=cxfun-static; then
+    static_host=$work/pkg-config-static/cxfun_logs
+    expect "pkg-config host linked with cxfun-static" "ln(-1) = 0 3.1415926535897931
+log10(1000) = 3 0
+cdlog(-8, 2) = 2.9999999999999996 4.5323601418271933
+needs no libcxfun" "$(env -u LD_LIBRARY_PATH "$static_host" 2>&1
+      readelf -d "$static_host" | grep -q 'NEEDED.*libcxfun' || echo 'needs no libcxfun')"
+  fi
+fi
+
+# Every relative link of the installed README and examples README names an
+# installed file.
+for readme in "$prefix"/share/doc/cxfun/README.md "$prefix"/share/doc/cxfun/examples/README.md; do
+  missing=
+  for target in $(grep -o '](\([^)#]*\))' "$readme" 2>/dev/null | sed 's/^](\(.*\))$/\1/' |
+                  grep -v -E '^[a-z]+://'); do
+    [ -e "$(dirname "$readme")/$target" ] || missing="$missing $target"
+  done
+  expect "the links of the installed ${readme#"$prefix"/} resolve" "" \
+    "$([ -f "$readme" ] || echo "not installed")$missing"
+done
+
 # The batch host: two elements that return, one that stops and one that
 # ends with a fatal math error, with the texts the single call would print
 # (trailing blanks of the library's lines left out of the comparison).
