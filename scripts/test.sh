@@ -3,8 +3,8 @@
 # then:
 #   0. checks that every C and C++ file is as clang-format writes it
 #      (scripts/check_format.sh);
-#   1. builds the library and its tests in Debug and in Release with warnings
-#      as errors and runs every test in both;
+#   1. builds the library, the Fortran module and their tests in Debug and in
+#      Release with warnings as errors and runs every test in both;
 #   2. runs the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      the concurrency tests under ThreadSanitizer, and a smoke run of every
 #      fuzz target (scripts/test_sanitizers.sh);
@@ -27,8 +27,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config binutils python3 clang-format libgtest-dev libgmock-dev libbenchmark-dev
-          libmpc-dev libmpfr-dev libgmp-dev)
+packages=(cmake g++ gfortran make pkg-config binutils python3 clang-format libgtest-dev libgmock-dev
+          libbenchmark-dev libmpc-dev libmpfr-dev libgmp-dev)
 source scripts/lib/packages.sh
 ensure_packages "${packages[@]}"
 
@@ -38,7 +38,7 @@ jobs=$(nproc)
 for type in Debug Release; do
   dir=build-test-${type,,}
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCXFUN_WERROR=ON \
-    -DCXFUN_BUILD_STATIC=ON -DCXFUN_REQUIRE_ALL_PARTS=ON
+    -DCXFUN_BUILD_STATIC=ON -DCXFUN_BUILD_FORTRAN=ON -DCXFUN_REQUIRE_ALL_PARTS=ON
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
