@@ -3,25 +3,31 @@
 #   Linux:   cxfun_<version>_<arch>.deb and cxfun-<version>-Linux.tar.gz, each
 #            with both libraries (libcxfun, libcxfun_batch) and their SONAME
 #            links, the headers, the CMake package, both pkg-config files, the
-#            command-line host, the manual pages of the host and of the batch
-#            library's C interface, the README and the licence.
+#            command-line host, the manual pages of the host and of both
+#            libraries' C interfaces, the README with the picture and the
+#            examples it refers to, and the licence.
 #   Windows: cxfun-<version>-windows-<arches>.zip with one installed tree per
 #            architecture (x86/, x64/: cxfun.dll and cxfun_batch.dll, their GNU
 #            import libraries lib<name>.dll.a, their MSVC import libraries
 #            <name>.lib and module-definition files <name>.def, the headers,
-#            the CMake package and both pkg-config files) and the README and
-#            the licence at the top. A 64-bit build given the 32-bit build
+#            the CMake package and both pkg-config files) and the README, with
+#            the picture and the examples it refers to, and the licence, at the
+#            top. A 64-bit build given the 32-bit build
 #            tree in CXFUN_PACKAGE_WIN32_BUILD_DIR carries the DLLs of both
 #            architectures.
 # Installed files are stripped of their symbols in every package.
 
-# The README and the licence: in the documentation folder of a Linux
+# The README and the licence, with the picture and the examples the README
+# refers to by their relative paths: in the documentation folder of a Linux
 # installation, at the top of the Windows archive.
 if(WIN32)
-  install(FILES README.md LICENSE DESTINATION . COMPONENT docs)
+  set(cxfun_docs_destination .)
 else()
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+  set(cxfun_docs_destination ${CMAKE_INSTALL_DOCDIR})
 endif()
+install(FILES README.md LICENSE DESTINATION ${cxfun_docs_destination} COMPONENT docs)
+install(FILES docs/accuracy.png DESTINATION ${cxfun_docs_destination}/docs COMPONENT docs)
+install(DIRECTORY examples/ DESTINATION ${cxfun_docs_destination}/examples COMPONENT docs)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "cxfun authors")

@@ -25,7 +25,7 @@
 #ifndef CXFUN_H
 #define CXFUN_H
 
-/* CXFUN_VERSION_MAJOR, _MINOR, _PATCH and CXFUN_VERSION_STRING ("1.0.0"). */
+/* CXFUN_VERSION_MAJOR, _MINOR, _PATCH and CXFUN_VERSION_STRING ("1.1.0"). */
 #include "cxfun_version.h"
 
 #if defined(_WIN32)

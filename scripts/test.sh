@@ -3,19 +3,20 @@
 # then:
 #   0. checks that every C and C++ file is as clang-format writes it
 #      (scripts/check_format.sh);
-#   1. builds the library, its tests and the Python package in Debug and in
-#      Release with warnings as errors and runs every test in both (the
-#      Python package's pytest suite among them); installs the package with
-#      pip, cmake --install and its .deb and imports it each way
-#      (scripts/test_python.sh);
+#   1. builds the library, the Fortran module, their tests and the Python
+#      package in Debug and in Release with warnings as errors and runs every
+#      test in both (the Python package's pytest suite among them); installs
+#      the package with pip, cmake --install and its .deb and imports it each
+#      way (scripts/test_python.sh);
 #   2. runs the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      the concurrency tests under ThreadSanitizer, and a smoke run of every
 #      fuzz target (scripts/test_sanitizers.sh);
 #   3. cross-builds cxfun.dll for 32-bit and 64-bit Windows, checks the 32-bit
 #      export table and runs the process-level table under wine64 and wine32
 #      against the Release libcxfun.so (scripts/test_windows.sh);
-#   4. runs the README's first command on a copy of the tree with the optional
-#      packages hidden, as on a machine with only a compiler and CMake
+#   4. runs the README's first command on a copy of the tree, which must build
+#      the libraries and cxfun only, and again with the optional packages
+#      hidden, as on a machine with only a compiler and CMake
 #      (scripts/test_first_command.sh);
 #   5. builds the Linux .deb and .tar.gz and the Windows .zip with CPack and
 #      checks their contents, the examples against them, and the MSVC import
@@ -29,8 +30,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config binutils python3 clang-format libgtest-dev libgmock-dev libbenchmark-dev
-          libmpc-dev libmpfr-dev libgmp-dev
+packages=(cmake g++ gfortran make pkg-config binutils python3 clang-format libgtest-dev libgmock-dev
+          libbenchmark-dev libmpc-dev libmpfr-dev libgmp-dev
           python3-dev python3-numpy python3-pytest python3-dask python3-distributed)
 source scripts/lib/packages.sh
 ensure_packages "${packages[@]}"
@@ -41,7 +42,7 @@ jobs=$(nproc)
 for type in Debug Release; do
   dir=build-test-${type,,}
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCXFUN_WERROR=ON \
-    -DCXFUN_BUILD_STATIC=ON -DCXFUN_BUILD_PYTHON=ON -DCXFUN_REQUIRE_ALL_PARTS=ON
+    -DCXFUN_BUILD_STATIC=ON -DCXFUN_BUILD_FORTRAN=ON -DCXFUN_BUILD_PYTHON=ON -DCXFUN_REQUIRE_ALL_PARTS=ON
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done

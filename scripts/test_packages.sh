@@ -4,7 +4,8 @@
 #     the .deb's control fields, its shlibs entries and its ldconfig calls,
 #     each library's SONAME and exports (libcxfun: the ten functions;
 #     libcxfun_batch: the batch functions), stripped ELF files, and the
-#     programs in examples/ built and run against each unpacked package;
+#     programs in examples/ (the Fortran one included: the Linux packages
+#     carry the Fortran module) built and run against each unpacked package;
 #   - Windows .zip: the file list (tests/packages/windows_files.txt); for
 #     cxfun.dll and cxfun_batch.dll of both architectures no debug sections
 #     and no symbol table, the export table (the names of the library's
@@ -40,7 +41,7 @@ logged() {  # log command... ; runs the command, its output added to work/log
 }
 
 # --- packages --------------------------------------------------------------
-ensure_packages cmake g++ make pkg-config python3 dpkg-dev binutils \
+ensure_packages cmake g++ gfortran make pkg-config python3 dpkg-dev binutils \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
   clang lld llvm wine64 || abort "install the Debian packages the checks need"
 wine=$(find_wine)
@@ -67,7 +68,8 @@ package() {  # name directory
     abort "package $1" "see $work/$2.cpack.log" "$(tail -n 15 "$work/$2.cpack.log")"
   fi
 }
-build "Linux library and command-line host" linux
+build "Linux libraries, Fortran module and command-line host" linux \
+  -DCXFUN_BUILD_FORTRAN=ON -DCXFUN_REQUIRE_ALL_PARTS=ON
 package "Linux .deb and .tar.gz" linux
 build "32-bit cxfun.dll" win32 -DCXFUN_BUILD_TOOLS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-i686.cmake"

@@ -53,8 +53,14 @@ TEST(CliTest, OneCall) {
       {{"cdlog", "8", "2"}, "", 0, "2.9999999999999996 0\n", "", "cdlog"},
       {{"ln", "-0", "-0"}, "", 0, "-inf 3.141592653589793\n", "", "-0 read as negative zero"},
       {{"log", "-1", "0", "0.5"}, "", 0, "-0 -4.532360141827193\n", "", "-0 printed as such"},
-      {{"ln", "1", "inf"}, "", 0, "inf nan\n", "", "inf read and printed"},
-      {{"sqrt", "nan", "1"}, "", 0, "nan nan\n", "", "NaN printed without its sign"},
+      {{"ln", "1", "inf"},
+       "",
+       0,
+       "inf -nan\n",
+       "",
+       "inf read; the NaN made from numbers is negative"},
+      {{"sqrt", "nan", "1"}, "", 0, "nan nan\n", "", "a positive NaN"},
+      {{"sqrt", "-nan", "1"}, "", 0, "-nan -nan\n", "", "a negative NaN printed with its sign"},
       {{"ln", "-INFINITY", "0"}, "", 0, "inf 3.141592653589793\n", "", "strtod's spellings"},
       {{"sqrt", "0x1p2", "-0x0p0"}, "", 0, "2 0\n", "", "hexadecimal floats"},
       {{"sqrt", "1.7e308", "1.7e308"},
@@ -77,6 +83,48 @@ TEST(CliTest, OneCall) {
        "8000000000000000 c0122123045b5deb\n",
        "",
        "bit patterns: -0 and a negative part"},
+      {{"--bits", "sqrt", "4010000000000000", "0000000000000000"},
+       "",
+       0,
+       "4000000000000000 0000000000000000\n",
+       "",
+       "with --bits, 16 hexadecimal digits are a bit pattern: sqrt(4)"},
+      {{"--bits", "sqrt", "fff8000000000ABC", "1"},
+       "",
+       0,
+       "fff8000000000abc fff8000000000abc\n",
+       "",
+       "a negative NaN's payload in and out, either case of digit"},
+      {{"--bits", "sqrt", "7ff0000000000001", "0"},
+       "",
+       0,
+       "0000000000000000 7ff8000000000001\n",
+       "",
+       "a signalling NaN's bits reach the library, which quiets it"},
+      {{"--bits", "sqrt", "1234567890123456.", "0"},
+       "",
+       0,
+       "4180c11d124e3c8d 0000000000000000\n",
+       "",
+       "a 16-digit decimal with its point"},
+      {{"sqrt", "1234567890123456", "0"},
+       "",
+       0,
+       "35136418.28820143 0\n",
+       "",
+       "without --bits 16 digits are a decimal"},
+      {{"--bits", "sqrt", "0x1.000000000p+2", "0"},
+       "",
+       0,
+       "4000000000000000 0000000000000000\n",
+       "",
+       "a hexadecimal float of 16 characters is still one with --bits"},
+      {{"--bits", "sqrt", "400000000000000", "0"},
+       "",
+       0,
+       "417312d000000000 0000000000000000\n",
+       "",
+       "15 digits are a decimal even with --bits: sqrt(4e14) = 2e7"},
   };
   for (const Case& c : cases) check(CXFUN_CLI, c);
 }
@@ -130,12 +178,31 @@ TEST(CliTest, UsageErrors) {
        "",
        "cxfun: unknown option '-4' (cxfun --help lists them)\n",
        "options come before the function"},
+      {{"sqrt", "--bits", "4", "0"},
+       "",
+       2,
+       "",
+       "cxfun: misplaced option '--bits': options go on the command line, before the function\n",
+       "an option after the function is named as such, not counted as an operand"},
+      {{"log", "8", "0", "2", "-h"},
+       "",
+       2,
+       "",
+       "cxfun: misplaced option '-h': options go on the command line, before the function\n",
+       "-h after the operands"},
+      {{"--bits", "sqrt", "400000000000000g", "0"},
+       "",
+       2,
+       "",
+       "cxfun: malformed number '400000000000000g'\n",
+       "16 characters that are not all hexadecimal digits"},
   };
   for (const Case& c : cases) check(CXFUN_CLI, c);
 }
 
-// Without operands cxfun answers standard input line by line. A bad line is
-// reported with its number and skipped; the status says so at the end.
+// Without operands cxfun answers standard input line by line, one line per
+// request: a bad one is answered "rejected" and reported with its number on
+// standard error, and the status says so at the end.
 TEST(CliTest, Batch) {
   static constexpr char kControlBytes[] = "sqrt 1\0002 0\nbog\x01us 1 2\n";
   const Case cases[] = {
@@ -146,13 +213,15 @@ TEST(CliTest, Batch) {
        "",
        "blank lines skipped, CR LF and a last line without line end accepted"},
       {{},
-       "sqrt 4 0\nbogus 1 2\nsqrt x1 2\nsqrt 1\nsqrt 9 0\n",
+       "sqrt 4 0\nbogus 1 2\nsqrt x1 2\nsqrt 1\nsqrt --bits 1 0\nsqrt 9 0\n",
        2,
-       "2 0\n3 0\n",
+       "2 0\nrejected\nrejected\nrejected\nrejected\n3 0\n",
        "cxfun: line 2: unknown function 'bogus' (cxfun --help lists them)\n"
        "cxfun: line 3: malformed number 'x1'\n"
-       "cxfun: line 4: sqrt takes 2 operands (A B), not 1\n",
-       "bad lines reported, the rest answered"},
+       "cxfun: line 4: sqrt takes 2 operands (A B), not 1\n"
+       "cxfun: line 5: misplaced option '--bits': options go on the command line, before the "
+       "function\n",
+       "bad lines answered 'rejected' and reported, the rest answered"},
       {{}, "", 0, "", "", "empty input"},
       {{},
        "# a header\n  # indented comment\nsqrt 4 0 # trailing comment\nsqrt 9 0#\n#sqrt 1 0\n",
@@ -161,10 +230,17 @@ TEST(CliTest, Batch) {
        "",
        "comment lines skipped, trailing comments cut"},
       {{"--bits"}, "sqrt 4 0\n", 0, "4000000000000000 0000000000000000\n", "", "--bits in batch"},
+      {{"--bits"},
+       "log 4008000000000000 0000000000000000 4024000000000000\n"
+       "sqrt 3fde8927964fd5fe 0000000000000000\n",
+       0,
+       "3fde8927964fd5fe 0000000000000000\n3fe61a8a06362ca5 0000000000000000\n",
+       "",
+       "an answer read back: log10(3) = 0.4771212547196625, then its root 0.6907396..."},
       {{},
        std::string(kControlBytes, sizeof kControlBytes - 1),
        2,
-       "",
+       "rejected\nrejected\n",
        "cxfun: line 1: malformed number '1\\x002'\n"
        "cxfun: line 2: unknown function 'bog\\x01us' (cxfun --help lists them)\n",
        "NUL and control bytes in a line are shown escaped, not cut"},
@@ -196,6 +272,39 @@ TEST(CliTest, LibraryEndsTheProcess) {
        "the library's own message and stop"},
   };
   for (const Case& c : cases) check(CXFUN_CLI, c);
+}
+
+// The edges of the region where the arctangent and the inverse hyperbolic
+// tangent end the process, as the README gives them: each row's argument ends
+// it (status 1) or is the next double outward, which returns.
+TEST(CliTest, ArctangentEndsWhereTheReadmeSays) {
+  struct Row {
+    std::vector<std::string> args;
+    bool ends;
+    const char* why;
+  };
+  const Row rows[] = {
+      {{"atan", "0", "0x1.0000002p+0"}, true, "axis: 1 + 2^-27, the band's edge"},
+      {{"atan", "0", "0x1.0000002000001p+0"}, false, "axis: the next double above"},
+      {{"atan", "0", "0x1.ffffffcp-1"}, true, "axis: 1 - 2^-27"},
+      {{"atan", "0", "0x1.ffffffbffffffp-1"}, false, "axis: the next double below"},
+      {{"atan", "-0", "-0x1.0000002p+0"}, true, "axis near -i"},
+      {{"atan", "0", "-0x1.0000002000001p+0"}, false, "axis near -i, outside"},
+      {{"atan", "4.59284633619262e-08", "1"}, true, "across at i: the margin's edge"},
+      {{"atan", "4.5928463361926205e-08", "1"}, false, "across at i: the next double"},
+      {{"atan", "-4.59284633619262e-08", "-1"}, true, "across at -i"},
+      {{"atan", "-4.5928463361926205e-08", "-1"}, false, "across at -i, outside"},
+      {{"atanh", "0x1.ffffffcp-1", "0"}, true, "atanh on the real axis: 1 - 2^-27"},
+      {{"atanh", "0x1.0000002000001p+0", "0"}, false, "atanh: beyond 1 + 2^-27"},
+      {{"atanh", "-1", "4.59284633619262e-08"}, true, "atanh across at -1"},
+      {{"atanh", "-1", "4.5928463361926205e-08"}, false, "atanh across at -1, outside"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {CXFUN_CLI};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    const ProcessResult r = run_process(argv);
+    EXPECT_EQ(r.exit_status, row.ends ? 1 : 0) << row.why << "\n" << visible(r.out);
+  }
 }
 
 // A copy with no library beside it uses the loader's search path.

@@ -39,6 +39,14 @@ constexpr int kInputOutputError = 5;
 // Bad input is echoed back at most this many bytes long.
 constexpr std::size_t kEchoLimit = 40;
 
+// The answer line of a batch request that is not valid: one word, where an
+// answer has two, and no number in any form cxfun reads or writes.
+constexpr const char* kRejected = "rejected";
+
+// An operand of this many hexadecimal digits is, with --bits, the bit
+// pattern of a double: what --bits prints reads back as the same double.
+constexpr std::size_t kBitPatternDigits = 16;
+
 using FourAddressFunction = void (*)(const double*, const double*, double*, double*);
 using FiveAddressFunction = void (*)(const double*, const double*, const double*, double*, double*);
 
@@ -137,19 +145,44 @@ const Function* find_function(const std::string& name) {
   return nullptr;
 }
 
+// A token of exactly kBitPatternDigits hexadecimal digits and nothing else
+// (no sign, no "0x", no point: "0x1.eff832a67p+0" has 16 characters too).
+bool is_bit_pattern(const std::string& token) {
+  if (token.size() != kBitPatternDigits) return false;
+  for (const char c : token) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
+  }
+  return true;
+}
+
+// Stores the double whose bits a token of is_bit_pattern spells, copying the
+// bits into memory, so that a signalling NaN arrives unquieted.
+void read_bit_pattern(const std::string& token, double* value) {
+  std::uint64_t bits = 0;
+  std::from_chars(token.data(), token.data() + token.size(), bits, 16);
+  std::memcpy(value, &bits, sizeof bits);
+}
+
 // A number in any form strtod reads (decimal, hexadecimal, inf, nan), taking
-// the whole token. Out-of-range decimals round to infinity or zero as they
-// would in any IEEE conversion.
-bool parse_number(const std::string& token, double* value) {
+// the whole token; with bit patterns on, an operand of exactly 16 hexadecimal
+// digits is a bit pattern instead (a decimal of 16 digits then needs its
+// point). Out-of-range decimals round to infinity or zero as they would in any
+// IEEE conversion.
+bool parse_number(const std::string& token, bool bit_patterns, double* value) {
   if (token.empty() || std::isspace(static_cast<unsigned char>(token[0]))) return false;
+  if (bit_patterns && is_bit_pattern(token)) {
+    read_bit_pattern(token, value);
+    return true;
+  }
   char* end = nullptr;
   *value = std::strtod(token.c_str(), &end);
   return end == token.c_str() + token.size();
 }
 
-// The shortest decimal that reads back as the same double; NaN without sign.
+// The shortest decimal that reads back as the same double; a NaN as "nan"
+// or "-nan" by its sign (its payload shows with --bits).
 std::string format_number(double value) {
-  if (std::isnan(value)) return "nan";
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   char buffer[64];
   const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, r.ptr);
@@ -198,16 +231,19 @@ void print_help() {
       "Evaluates one of the functions of %s and prints the real and imaginary\n"
       "parts of the result on one line. Operands are decimal or hexadecimal numbers,\n"
       "inf, nan or -0. Without FUNCTION, each line of standard input is a request\n"
-      "\"FUNCTION OPERAND...\"; blank lines are skipped and '#' starts a comment.\n"
+      "\"FUNCTION OPERAND...\", answered by one line; blank lines are skipped and '#'\n"
+      "starts a comment. A request that is not valid is answered \"%s\", with the\n"
+      "reason on standard error.\n"
       "\n"
       "options (before FUNCTION):\n"
-      "  --bits     print each part as its IEEE bit pattern (16 hexadecimal digits)\n"
+      "  --bits     print each part as its IEEE bit pattern (16 hexadecimal digits),\n"
+      "             and read an operand of 16 hexadecimal digits as one\n"
       "  --help     print this help and exit\n"
       "  --version  print the version of cxfun and of the library and exit\n"
       "  --         end of the options\n"
       "\n"
       "functions:\n",
-      kLibrary);
+      kLibrary, kRejected);
   for (const Function& f : g_functions) {
     std::printf("  %-6s %-9s %s\n", f.name, f.operands, f.description);
   }
@@ -222,7 +258,8 @@ void print_help() {
       "exit status:\n"
       "  0  every request was answered\n"
       "  1  the library ended the process after a terminal error\n"
-      "  2  a request was not valid (the other lines of a batch are still answered)\n"
+      "  2  a request or an option was not valid (the other lines of a batch are\n"
+      "     still answered)\n"
       "  3  the library ended the process after a fatal math error\n"
       "  4  %s could not be loaded\n"
       "  5  reading standard input or writing standard output failed\n",
@@ -251,9 +288,20 @@ int finish(int status) {
   return status;
 }
 
+// An option's spelling, where a function name or an operand belongs: a word
+// that starts with "--", or "-h". No number cxfun reads looks like either.
+bool looks_like_option(const std::string& word) { return word.rfind("--", 0) == 0 || word == "-h"; }
+
 // Evaluates one request: words[0] names the function, the rest are operands.
 // Returns false after complaining if the request is not valid.
 bool evaluate(const std::vector<std::string>& words, int line, const Options& options) {
+  for (const std::string& word : words) {
+    if (looks_like_option(word)) {
+      complain(line, "misplaced option '" + printable(word) +
+                         "': options go on the command line, before the function");
+      return false;
+    }
+  }
   const Function* f = find_function(words[0]);
   if (f == nullptr) {
     complain(line, "unknown function '" + printable(words[0]) + "' (cxfun --help lists them)");
@@ -268,7 +316,7 @@ bool evaluate(const std::vector<std::string>& words, int line, const Options& op
   double operand[3] = {0.0, 0.0, 0.0};
   for (int i = 0; i < given; ++i) {
     const std::string& word = words[static_cast<std::size_t>(i) + 1];
-    if (!parse_number(word, &operand[i])) {
+    if (!parse_number(word, options.bits, &operand[i])) {
       complain(line, "malformed number '" + printable(word) + "'");
       return false;
     }
@@ -303,7 +351,8 @@ std::vector<std::string> split_words(const std::string& text) {
   return words;
 }
 
-// Answers every line of standard input; a bad line is reported and skipped.
+// Answers every request line of standard input with one line: the result,
+// or kRejected with the reason on standard error.
 int run_batch(const Options& options) {
   int status = 0;
   char* buffer = nullptr;
@@ -315,7 +364,10 @@ int run_batch(const Options& options) {
     const std::vector<std::string> words =
         split_words(std::string(buffer, static_cast<std::size_t>(length)));
     if (words.empty()) continue;
-    if (!evaluate(words, line, options)) status = kBadRequest;
+    if (!evaluate(words, line, options)) {
+      status = kBadRequest;
+      std::printf("%s\n", kRejected);
+    }
     if (std::ferror(stdout) != 0) break;  // finish() reports it
   }
   const int read_error = errno;

@@ -1,0 +1,26 @@
+# Fails unless the hand-written places that name the release agree with the
+# project version: the heading line of every manual page and a dated section
+# of CHANGELOG.md. (The header, the CMake package, the pkg-config files, the
+# packages and cxfun --version take it from the build.)
+#   cmake -DSOURCE_DIR=path -DVERSION=1.1.0 -P check_version.cmake
+set(problems "")
+file(GLOB_RECURSE pages "${SOURCE_DIR}/docs/man/*.[1-9]" "${SOURCE_DIR}/tools/*.[1-9]")
+if(NOT pages)
+  list(APPEND problems "no manual pages found under ${SOURCE_DIR}")
+endif()
+foreach(page IN LISTS pages)
+  file(STRINGS "${page}" heading REGEX "^\\.TH " LIMIT_COUNT 1)
+  if(NOT heading MATCHES "\"cxfun ${VERSION}\"")
+    list(APPEND problems "${page}: heading '${heading}' does not name cxfun ${VERSION}")
+  endif()
+endforeach()
+file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" sections REGEX "^## \\[")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+if(NOT sections MATCHES "## \\[${version_pattern}\\] - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]")
+  list(APPEND problems "CHANGELOG.md has no dated section '## [${VERSION}] - YYYY-MM-DD'")
+endif()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "the version ${VERSION} is not named everywhere:\n  ${text}")
+endif()
+message(STATUS "manual pages and changelog name ${VERSION}")

@@ -1,0 +1,25 @@
+# Fails if the RUNPATH or RPATH of any of FILES has an empty entry (a leading,
+# trailing or doubled ':'), which the dynamic loader takes as the current
+# directory.
+#   cmake -DREADELF=readelf "-DFILES=a;b" -P check_runpath.cmake
+set(problems "")
+foreach(file IN LISTS FILES)
+  execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(APPEND problems "${READELF} -d failed on ${file}")
+    continue()
+  endif()
+  string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*\\[[^\n]*\\]" entries "${dynamic}")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^.*\\[(.*)\\]$" "\\1" path "${entry}")
+    if(path STREQUAL "" OR path MATCHES "^:|:$|::")
+      list(APPEND problems "${file}: ${entry}")
+    else()
+      message(STATUS "${file}: ${path}")
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "an empty RUNPATH entry (the current directory):\n  ${text}")
+endif()
