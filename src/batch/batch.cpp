@@ -214,6 +214,26 @@ std::size_t through_the_single_path(const Elements& elements, const Arrays& arra
   return p.failed;
 }
 
+// Element k of a direct function (one that ends, if at all, only on a base
+// without a logarithm) through the single path: its result and code; returns
+// 1 where the element ends, else 0.
+template <Element element, Reach kReach, int kInputs>
+std::size_t direct_element(const Arrays& arrays, std::size_t k) {
+  const Inputs in = read(arrays, k);
+  std::size_t ended = 0;
+  unsigned char code = CXFUN_BATCH_OK;
+  if (kReach == Reach::kBase && base_ends(in.base)) [[unlikely]] {
+    const double nan = nan_for_ended(in, kInputs);
+    write(arrays, k, {nan, nan});
+    code = CXFUN_BATCH_MATH_ERROR;
+    ended = 1;
+  } else {
+    write(arrays, k, element(in));
+  }
+  if (arrays.status != nullptr) arrays.status[k] = code;
+  return ended;
+}
+
 template <Element element, Reach kReach, int kInputs>
 std::size_t evaluate(std::size_t n, const Arrays& arrays) {
   if (n == 0) return 0;
@@ -224,19 +244,8 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
     SeparateErrorState state;
     failed = through_the_single_path<element, kInputs>({n, nullptr}, arrays, caught, state);
   } else {
-    for (std::size_t k = 0; k < n; ++k) {
-      const Inputs in = read(arrays, k);
-      unsigned char code = CXFUN_BATCH_OK;
-      if (kReach == Reach::kBase && base_ends(in.base)) [[unlikely]] {
-        const double nan = nan_for_ended(in, kInputs);
-        write(arrays, k, {nan, nan});
-        code = CXFUN_BATCH_MATH_ERROR;
-        ++failed;
-      } else {
-        write(arrays, k, element(in));
-      }
-      if (arrays.status != nullptr) arrays.status[k] = code;
-    }
+    for (std::size_t k = 0; k < n; ++k)
+      failed += direct_element<element, kReach, kInputs>(arrays, k);
   }
   return failed;
 }
@@ -397,6 +406,8 @@ std::size_t logarithm_through_lanes(std::size_t n, const Arrays& arrays, const L
   constexpr Element element = kKind == LogKind::kLn    ? ln_element
                               : kKind == LogKind::kLog ? log_element
                                                        : cdlog_element;
+  constexpr Reach reach = kKind == LogKind::kLog ? Reach::kBase : Reach::kReturns;
+  constexpr int inputs = kKind == LogKind::kLog ? 3 : 2;
   Chunk c;
   unsigned char decided[kChunk];
   // log: the bases' logarithms, and where the division decided.
@@ -439,18 +450,7 @@ std::size_t logarithm_through_lanes(std::size_t n, const Arrays& arrays, const L
       if (arrays.status != nullptr) arrays.status[k] = CXFUN_BATCH_OK;
     }
     for (std::size_t r = 0; r < c.rest_count; ++r) {
-      const std::size_t k = c.rest[r];
-      const Inputs in = read(arrays, k);
-      unsigned char code = CXFUN_BATCH_OK;
-      if (kKind == LogKind::kLog && base_ends(in.base)) [[unlikely]] {
-        const double nan = nan_for_ended(in, 3);
-        write(arrays, k, {nan, nan});
-        code = CXFUN_BATCH_MATH_ERROR;
-        ++failed;
-      } else {
-        write(arrays, k, element(in));
-      }
-      if (arrays.status != nullptr) arrays.status[k] = code;
+      failed += direct_element<element, reach, inputs>(arrays, c.rest[r]);
     }
   }
   return failed;

@@ -62,40 +62,11 @@ constexpr bool kClosedArctangent = kFused;
 
 }  // namespace
 
-void sqrt_lanes_2(const double* a, const double* b, double* re, double* im, std::size_t count) {
-  sqrt_lanes(a, b, re, im, count);
-}
-
-void series_lanes_2(SeriesKind kind, const double* a, const double* b, double* re, double* im,
-                    unsigned char* taken, std::size_t count) {
-  series_lanes(kind, a, b, re, im, taken, count);
-}
-
+#  define LANES_ENTRY(name) name##_2
 #  if defined(__ARM_NEON)
-void ln_lanes_2(const double* a, const double* b, double* re, double* im, unsigned char* decided,
-                std::size_t count) {
-  ln_lanes(a, b, re, im, decided, count);
-}
-
-void cdlog_lanes_2(const double* x, const double* base, double* re, double* im,
-                   unsigned char* decided, std::size_t count) {
-  cdlog_lanes(x, base, re, im, decided, count);
-}
-
-void divide_lanes_2(double* re, double* im, const double* dh, const double* dl,
-                    unsigned char* decided, std::size_t count) {
-  divide_lanes(re, im, dh, dl, decided, count);
-}
-
-void real_log_lanes_2(const double* x, double* out, unsigned char* decided, std::size_t count) {
-  real_log_lanes(x, out, decided, count);
-}
-
-void real_atan2_lanes_2(const double* y, const double* x, double* out, unsigned char* decided,
-                        std::size_t count) {
-  real_atan2_lanes(y, x, out, decided, count);
-}
+#    define LANES_WITH_LOGARITHMS
 #  endif
+#  include "batch/lanes_entries.inc"
 
 }  // namespace cxfun::batch
 #endif
