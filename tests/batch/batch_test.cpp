@@ -975,7 +975,9 @@ TEST(BatchTest, LevelIsTheOneAskedFor) {
   if (asked == nullptr) GTEST_SKIP() << "no level asked for; in effect: " << level;
   bool cpu_has = true;
 #if defined(__x86_64__)
-  if (std::string(asked) == "avx2") cpu_has = __builtin_cpu_supports("avx2") != 0;
+  if (std::string(asked) == "avx2") {
+    cpu_has = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+  }
   if (std::string(asked) == "avx512") cpu_has = __builtin_cpu_supports("avx512f") != 0;
 #endif
   if (!cpu_has) GTEST_SKIP() << "this CPU has no " << asked << "; in effect: " << level;
