@@ -217,7 +217,7 @@ batch_answers x86-64 "$native/cxfun_batch_lines"
 # The batch again at every level of vector lanes below the best this CPU has
 # (the run above is at the best), each run first shown to be at its level.
 simd_levels=(scalar sse2)
-grep -qw avx2 /proc/cpuinfo && simd_levels+=(avx2)
+grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo && simd_levels+=(avx2)
 grep -qw avx512f /proc/cpuinfo && simd_levels+=(avx512)
 best=$("$native/cxfun_batch_lines" --level)
 for level in "${simd_levels[@]}"; do
