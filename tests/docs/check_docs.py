@@ -17,7 +17,8 @@ README.md
   * in sh blocks, "./build/cxfun ARGS   # OUTPUT (remark)";
   * a fenced block after "<!-- output of: cxfun ARGS; status N -->" is the
     exact standard output;
-  * the results that the C examples state in their comments;
+  * the results that the C examples and the Python example state in their
+    comments;
   * every "\\r\\nrun-time error ..." text the README quotes is one that a
     checked row has seen.
 docs/man/*.3, tools/cxfun/cxfun.1
@@ -129,7 +130,9 @@ class Value:
         if self.prefix is not None:
             # Leading digits, truncated or rounded.
             given = float(self.prefix)
-            return math.copysign(1.0, given) == math.copysign(1.0, x) and abs(x - given) < self.unit
+            gap = abs(x) - abs(given)
+            return (math.copysign(1.0, given) == math.copysign(1.0, x) and
+                    -self.unit / 2 <= gap < self.unit)
         return bits_of(x) == self.bits
 
 
@@ -404,6 +407,33 @@ def check_batch_comment(where, name, n, text):
         fail(where, f"the single calls give the codes {got}")
 
 
+def check_readme_python_example(text):
+    """`z = np.array([...])` and `cxfun.f(z), cxfun.status(cxfun.f, z)  # ([w...], [codes])`:
+    each element's value and code against the single call (an element that
+    ends the process is NaN, its code 2 for status 1 and 3 for status 3)."""
+    z = re.search(r"^z = np\.array\(\[(.*)\]\)$", text, re.M)
+    said = re.search(r"^cxfun\.(\w+)\(z\), cxfun\.status\(cxfun\.\1, z\)\s+"
+                     r"# \(\[(.*)\], \[(.*)\]\)$", text, re.M)
+    if not z or not said:
+        fail("README.md", "cannot read the Python example")
+        return
+    where = f"README.md: the Python example {said.group(0)}"
+    arguments = [complex(w.replace(" ", "")) for w in z.group(1).split(",")]
+    values = [w.strip() for w in said.group(2).split(",")]
+    codes = [int(c) for c in said.group(3).split(",")]
+    for argument, value, code in zip(arguments, values, codes):
+        parts = re.fullmatch(r"(.+?)([+-][^+-]*)j", value.replace("...", "…"))
+        operands = [repr(argument.real), repr(argument.imag)]
+        run = run_cxfun([said.group(1)] + operands)
+        got = {0: 0, 1: 2, 3: 3}.get(run.status, -1)
+        if got != code:
+            fail(where, f"{value}: the single call gives {describe(run)}")
+        elif code == 0:
+            check_value(where, (said.group(1), operands), [Value(p) for p in parts.groups()])
+        elif "nan" not in value:
+            fail(where, f"{value}: an element that ends is NaN")
+
+
 def check_readme_messages(text):
     for quoted in re.findall(r"`(\\r\\nrun-time error[^`]*)`", text):
         if unescape(quoted) not in seen_messages:
@@ -569,6 +599,7 @@ def main():
     check_readme_commands(readme)
     check_readme_blocks(readme)
     check_readme_c_examples(readme)
+    check_readme_python_example(readme_text)
     check_readme_messages(readme_text)
 
     shell_path = os.path.dirname(CXFUN) + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
