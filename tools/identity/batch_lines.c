@@ -382,6 +382,7 @@ static void run_in_mode(const Call* call, int i, size_t first_result, int comple
   const size_t result = run(call, call->n);
   const long number = g_ring[call->slot[0]].number;
   fenv_end_call("batch_lines", number, g_modes[i], control, rule_flags_of_call(call));
+  fenv_set(FENV_NEAREST);
   ++g_mode_calls;
   if (result != first_result || memcmp(g_arena, g_first, (size_t)g_extent) != 0) {
     if (fenv_failures < 20) {
@@ -417,6 +418,7 @@ static void answer(Call* call) {
   if (g_mode_count > 0) {
     fenv_end_call("batch_lines", g_ring[call->slot[0]].number, g_modes[0], control,
                   rule_flags_of_call(call));
+    fenv_set(FENV_NEAREST);
     ++g_mode_calls;
   }
 

@@ -12,11 +12,12 @@
  *               only (qemu-user delivers no traps for aarch64)
  *
  * The first mode of the list gives the answers; every call is repeated in
- * each other mode and must give the same bits. Before each call the host
- * sets the mode with no flag raised; after it the control (MXCSR's modes and
- * masks and the x87 control word, or FPCR) must be what was set, and the
- * checked flags (invalid, divide-by-zero, overflow) those that
- * fenv_rule_flags gives for the call's numbers and result. In the traps
+ * each other mode and must give the same bits. A host sets a mode
+ * (fenv_set) for a run of calls and clears the flags before each
+ * (fenv_begin_call); after each the control (MXCSR's modes and masks and
+ * the x87 control word, or FPCR) must be what was set, and the checked
+ * flags (invalid, divide-by-zero, overflow) those that fenv_rule_flags
+ * gives for the call's numbers and result (fenv_end_call). In the traps
  * mode a handler records each trap and masks its exception in the
  * interrupted context, so that the operation completes when it runs again:
  * the traps must be the rule's flags, each once, each with the outputs
@@ -199,8 +200,16 @@ static struct {
   uint64_t answer[FENV_MAX_WATCH];
 } fenv_traps;
 
-/* Starts a call in `mode`: no trap seen, the outputs to watch none yet. */
+/* Starts a call in the mode set: no flag raised, no trap seen, the outputs
+ * to watch none yet. */
 static void fenv_begin_call(void) {
+#if FENV_X86
+  _mm_setcsr(_mm_getcsr() & ~0x3fu);
+#elif defined(__aarch64__)
+  __asm__ volatile("msr fpsr, %0" : : "r"((uint64_t)0));
+#else
+  feclearexcept(FE_ALL_EXCEPT);
+#endif
   fenv_traps.trapped = 0;
   fenv_traps.count = 0;
   fenv_traps.early = 0;
@@ -289,11 +298,12 @@ static int fenv_bit_count(int v) { return (v & 1) + (v >> 1 & 1) + (v >> 2 & 1);
 
 /* After a call in `mode` whose control before it was `control`: the state
  * after it against the rule's `flags`; a difference is written to standard
- * error (the first 20) and counted. Returns the host to nearest. */
+ * error (the first 20) and counted. Where the handler masked a trap, the
+ * mode is set again for the next call. */
 static void fenv_end_call(const char* host, long line, int mode, uint64_t control, int flags) {
   const uint64_t after = fenv_control();
   const int raised = fenv_checked_flags();
-  fenv_set(FENV_NEAREST);
+  if (fenv_traps.count > 0) fenv_set(mode);
   const int traps = mode == FENV_TRAPS_MODE;
   /* The handler masks what trapped, in the context it returns to. */
   uint64_t expected = control;

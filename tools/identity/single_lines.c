@@ -100,15 +100,69 @@ static void call(const CorpusLine* request, uint64_t* re_bits, uint64_t* im_bits
   *im_bits = bits_of(&im);
 }
 
+/* The requests read and not yet answered, and their answers. The modes are
+ * taken one at a time over a chunk of requests, so that a mode is set once
+ * per chunk rather than once per call. */
+enum { kChunk = 4096 };
+static CorpusLine g_requests[kChunk];
+static uint64_t g_re[kChunk], g_im[kChunk];
+static int g_modes[FENV_MAX_LIST];
+static int g_mode_count;
+static long g_calls;
+
+/* Answers the first `count` requests of the chunk, the first of which is
+ * line `first`, and prints the answers. */
+static void answer_chunk(int count, long first) {
+  if (g_mode_count == 0) {
+    for (int k = 0; k < count; ++k) {
+      g_re[k] = kMarker;
+      g_im[k] = kMarker;
+      fenv_begin_call();
+      call(&g_requests[k], &g_re[k], &g_im[k]);
+    }
+  }
+  for (int i = 0; i < g_mode_count; ++i) {
+    const int mode = g_modes[i];
+    fenv_set(mode);
+    for (int k = 0; k < count; ++k) {
+      fenv_begin_call();
+      const uint64_t control = fenv_control();
+      /* The first mode's call is watched for nothing; the others for the
+       * first's answer. */
+      uint64_t re = i == 0 ? kMarker : g_re[k];
+      uint64_t im = i == 0 ? kMarker : g_im[k];
+      call(&g_requests[k], &re, &im);
+      fenv_end_call("single_lines", first + k, mode, control,
+                    fenv_rule_flags(&g_requests[k], re, im));
+      ++g_calls;
+      if (i == 0) {
+        g_re[k] = re;
+        g_im[k] = im;
+      } else if (re != g_re[k] || im != g_im[k]) {
+        if (fenv_failures < 20) {
+          fprintf(stderr, "single_lines: line %ld in mode %s: answer differs\n", first + k,
+                  fenv_mode_names[mode]);
+        }
+        ++fenv_failures;
+      }
+    }
+    fenv_set(FENV_NEAREST);
+  }
+  for (int k = 0; k < count; ++k) {
+    corpus_print_bits(stdout, g_re[k]);
+    putchar(' ');
+    corpus_print_bits(stdout, g_im[k]);
+    putchar('\n');
+  }
+}
+
 int main(int argc, char** argv) {
 #if defined(_WIN32)
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  int modes[FENV_MAX_LIST];
-  int mode_count = 0;
   if (argc == 3 && strcmp(argv[1], "--modes") == 0) {
-    mode_count = fenv_parse_modes(argv[2], modes);
-    if (mode_count == 0) {
+    g_mode_count = fenv_parse_modes(argv[2], g_modes);
+    if (g_mode_count == 0) {
       fprintf(stderr,
               "single_lines: modes are nearest, upward, downward, towardzero, flush%s; "
               "traps not first\n",
@@ -120,56 +174,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!load_entries()) return 1;
-  if (mode_count > 0) fenv_install_trap_handler();
+  if (g_mode_count > 0) fenv_install_trap_handler();
 
   char line[512];
   long number = 0;
-  long calls = 0;
+  int count = 0;
   while (fgets(line, sizeof line, stdin) != NULL) {
     ++number;
-    CorpusLine request;
-    if (!corpus_parse(line, &request)) {
+    if (!corpus_parse(line, &g_requests[count])) {
+      answer_chunk(count, number - count);
       fprintf(stderr, "single_lines: line %ld cannot be read\n", number);
       return 2;
     }
-    uint64_t re = kMarker, im = kMarker;
-    if (mode_count == 0) {
-      fenv_begin_call();
-      call(&request, &re, &im);
+    if (++count == kChunk) {
+      answer_chunk(count, number - count + 1);
+      count = 0;
     }
-    uint64_t answer_re = kMarker, answer_im = kMarker;
-    for (int i = 0; i < mode_count; ++i) {
-      fenv_set(modes[i]);
-      fenv_begin_call();
-      const uint64_t control = fenv_control();
-      /* The first mode's call is watched for nothing; the others for the
-       * first's answer. */
-      re = answer_re;
-      im = answer_im;
-      call(&request, &re, &im);
-      fenv_end_call("single_lines", number, modes[i], control, fenv_rule_flags(&request, re, im));
-      ++calls;
-      if (i == 0) {
-        answer_re = re;
-        answer_im = im;
-      } else if (re != answer_re || im != answer_im) {
-        if (fenv_failures < 20) {
-          fprintf(stderr, "single_lines: line %ld in mode %s: answer differs\n", number,
-                  fenv_mode_names[modes[i]]);
-        }
-        ++fenv_failures;
-      }
-    }
-    if (mode_count > 0) {
-      re = answer_re;
-      im = answer_im;
-    }
-    corpus_print_bits(stdout, re);
-    putchar(' ');
-    corpus_print_bits(stdout, im);
-    putchar('\n');
   }
-  if (mode_count > 0) fenv_summary("single_lines", modes, mode_count, calls);
+  answer_chunk(count, number - count + 1);
+  if (g_mode_count > 0) fenv_summary("single_lines", g_modes, g_mode_count, g_calls);
   if (fflush(stdout) != 0) return 1;
   return fenv_failures == 0 ? 0 : 1;
 }
