@@ -22,7 +22,9 @@
 // and their ratio; then the time of the library's own kernels alone and of
 // one push and pop of the routine-name stack, and the latency and throughput
 // of the library's real logarithm and two-argument arctangent against the C
-// library's log and atan2. Before the run it counts the
+// library's log and atan2, and what the writes of the floating-point control
+// and status register cost a call (a caller in other modes, a flag taken
+// back) against the common path, which writes none. Before the run it counts the
 // heap allocations of every export in a first and a second pass over its
 // inputs.
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -337,6 +340,110 @@ void register_primitives(const Inputs* in) {
 
 }  // namespace primitives
 
+// The caller's floating-point state (runtime/floating_point_state.h). The
+// common path reads the control and status register twice and writes it
+// never; a caller in other modes (here rounding upward) has it written on
+// entry and on return, and a call whose way to a finite result raises
+// overflow has it written once to take the flag back: ln with both parts
+// near 1e200, whose arctangent's range test overflows, against ln with both
+// parts near 1e100, which takes the same path and raises nothing. The
+// register's own read and write alone come last.
+namespace caller_state {
+
+// The middle region's inputs times `scale`.
+Inputs scaled(const Inputs& in, double scale) {
+  Inputs s = in;
+  for (double& v : s.a) v *= scale;
+  for (double& v : s.b) v *= scale;
+  return s;
+}
+
+void in_mode(benchmark::State& state, testing::ComplexFn fn, const Inputs& in, int mode) {
+  std::fesetround(mode);
+  run_complex(state, fn, in);
+  std::fesetround(FE_TONEAREST);
+}
+
+// The register alone: a read, and writes that change a flag (as taking a
+// flag back does) or the rounding mode (as entering the library's state
+// and returning to the caller's do), two writes per iteration either way.
+#if defined(__x86_64__) || defined(__i386__)
+void register_read(benchmark::State& state) {
+  for (auto _ : state) {
+    unsigned v;
+    asm volatile("stmxcsr %0" : "=m"(v));
+    benchmark::DoNotOptimize(v);
+  }
+}
+
+void register_writes(benchmark::State& state, unsigned bits) {
+  unsigned v;
+  asm volatile("stmxcsr %0" : "=m"(v));
+  const unsigned other = v ^ bits;
+  for (auto _ : state) {
+    asm volatile("ldmxcsr %0" : : "m"(other));
+    asm volatile("ldmxcsr %0" : : "m"(v));
+  }
+}
+constexpr unsigned kFlagBit = 0x20;         // inexact
+constexpr unsigned kRoundingBits = 0x4000;  // upward
+#elif defined(__aarch64__)
+void register_read(benchmark::State& state) {
+  for (auto _ : state) {
+    unsigned long v;
+    asm volatile("mrs %0, fpsr" : "=r"(v));
+    benchmark::DoNotOptimize(v);
+  }
+}
+
+void register_writes(benchmark::State& state, unsigned long bits) {
+  unsigned long fpsr, fpcr;
+  asm volatile("mrs %0, fpsr" : "=r"(fpsr));
+  asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+  if (bits == 0x10) {
+    for (auto _ : state) {
+      asm volatile("msr fpsr, %0" : : "r"(fpsr ^ bits));
+      asm volatile("msr fpsr, %0" : : "r"(fpsr));
+    }
+  } else {
+    for (auto _ : state) {
+      asm volatile("msr fpcr, %0" : : "r"(fpcr ^ bits));
+      asm volatile("msr fpcr, %0" : : "r"(fpcr));
+    }
+  }
+}
+constexpr unsigned long kFlagBit = 0x10;            // FPSR inexact
+constexpr unsigned long kRoundingBits = 1ul << 22;  // FPCR upward
+#endif
+
+void register_benchmarks(const Export& sqrt, const Export& ln, const Inputs* middle_sqrt,
+                         const Inputs* middle_ln) {
+  using benchmark::RegisterBenchmark;
+  using benchmark::State;
+  static const Inputs near_1e100 = scaled(*middle_ln, 1e100);
+  static const Inputs near_1e200 = scaled(*middle_ln, 1e200);
+  const testing::ComplexFn sqrt_fn = sqrt.function;
+  const testing::ComplexFn ln_fn = ln.function;
+  RegisterBenchmark("state_sqrt/own",
+                    [=](State& s) { in_mode(s, sqrt_fn, *middle_sqrt, FE_TONEAREST); });
+  RegisterBenchmark("state_sqrt/upward",
+                    [=](State& s) { in_mode(s, sqrt_fn, *middle_sqrt, FE_UPWARD); });
+  RegisterBenchmark("state_ln/own", [=](State& s) { in_mode(s, ln_fn, *middle_ln, FE_TONEAREST); });
+  RegisterBenchmark("state_ln/upward", [=](State& s) { in_mode(s, ln_fn, *middle_ln, FE_UPWARD); });
+  RegisterBenchmark("state_ln/1e100",
+                    [=](State& s) { in_mode(s, ln_fn, near_1e100, FE_TONEAREST); });
+  RegisterBenchmark("state_ln/1e200",
+                    [=](State& s) { in_mode(s, ln_fn, near_1e200, FE_TONEAREST); });
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+  RegisterBenchmark("state_register/read", register_read);
+  RegisterBenchmark("state_register/flag_writes", [](State& s) { register_writes(s, kFlagBit); });
+  RegisterBenchmark("state_register/mode_writes",
+                    [](State& s) { register_writes(s, kRoundingBits); });
+#endif
+}
+
+}  // namespace caller_state
+
 // Collects the results while the console reporter shows them, and prints
 // the side-by-side table at the end.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -383,6 +490,32 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, ns] : times) {
       if (name.rfind("floor_", 0) == 0) std::printf("  %-20s %8.1f ns\n", name.c_str() + 6, ns);
     }
+    const auto ns = [&](const char* name) {
+      const auto t = times.find(name);
+      return t == times.end() ? 0.0 : t->second;
+    };
+    std::printf(
+        "\nthe caller's floating-point state, ns per call (the register's writes against none):\n");
+    for (const char* f : {"sqrt", "ln"}) {
+      const std::string key = std::string("state_") + f;
+      const double own = ns((key + "/own").c_str());
+      const double upward = ns((key + "/upward").c_str());
+      std::printf(
+          "  %-5s 0.1-100  own state %6.1f, rounding upward %6.1f: %+5.1f for a write on "
+          "entry and one on return\n",
+          f, own, upward, upward - own);
+    }
+    const double near_1e100 = ns("state_ln/1e100");
+    const double near_1e200 = ns("state_ln/1e200");
+    std::printf(
+        "  ln    near 1e100 %6.1f, near 1e200 %6.1f: %+5.1f for a write taking back an "
+        "overflow\n",
+        near_1e100, near_1e200, near_1e200 - near_1e100);
+    std::printf(
+        "  the register alone: a read %.2f ns; two writes changing a flag %.2f ns, "
+        "changing the rounding mode %.2f ns\n",
+        ns("state_register/read"), ns("state_register/flag_writes"),
+        ns("state_register/mode_writes"));
     const auto push_pop = times.find("push_pop");
     const auto empty_call = times.find("empty_call");
     if (push_pop != times.end() && empty_call != times.end()) {
@@ -464,6 +597,8 @@ int run(int argc, char** argv) {
     return k;
   };
   primitives::register_primitives(&inputs[index_of("ln")][1]);
+  caller_state::register_benchmarks(g_pairs[index_of("sqrt")], g_pairs[index_of("ln")],
+                                    &inputs[index_of("sqrt")][1], &inputs[index_of("ln")][1]);
   struct Floor {
     const char* name;
     testing::ComplexFn fn;

@@ -6,7 +6,7 @@
 #   x86-64 -FMA  the same program with the C library's FMA and AVX2 variants
 #                hidden (as on a CPU without them),
 #   aarch64      the aarch64 build's cxfun --bits under qemu-aarch64,
-#   win64        the 64-bit cxfun.dll through tests/windows/host_lines.c, wine64,
+#   win64        the 64-bit cxfun.dll through tools/identity/single_lines.c, wine64,
 #   win32        the 32-bit cxfun.dll the same way under wine32 and qemu-i386
 #                (the first WIN32_LINES lines: it is slow under emulation),
 # and on each of these platforms by the batch library (libcxfun_batch,
@@ -14,6 +14,16 @@
 # batches of random length and layout and checks every call's statuses and
 # the bytes around its elements. Every answer must be byte-identical to the
 # x86-64 cxfun one.
+#
+# The single exports (through tools/identity/single_lines.c) and the batch
+# library are also run on the whole corpus in the caller's floating-point
+# states of tools/identity/fenv_modes.h: every call made in each rounding
+# mode, with flush-to-zero and denormals-are-zero set (FZ, DN, AH and FIZ on
+# aarch64), and, on x86-64 and under wine64, with traps on for invalid,
+# divide-by-zero and overflow; every mode must give the same answers, the
+# caller's control back and the checked flags (or traps, each after the
+# outputs are written) that the results call for. aarch64 runs without the
+# traps (qemu-user delivers none), win32 its first WIN32_LINES lines.
 #
 # The ending corpus (generate_corpus --ending) holds lines on which the single
 # call ends the process, mixed with lines that return. On x86-64,
@@ -134,21 +144,43 @@ compare_ending() {
 }
 
 # batch_answers NAME RUNNER...: the batch line host that RUNNER... starts,
-# on the corpus (its first $batch_count lines, default all) and on the ending
-# corpus. A host that fails is a difference too; its standard error (which
-# names the line and the layout of a failed check) is shown.
+# on the corpus (its first $batch_count lines, default all; in the floating-
+# point states $modes where set) and on the ending corpus. A host that fails
+# is a difference too; its standard error (which names the line and the
+# layout of a failed check) is shown.
 batch_answers() {
   local name=$1 count=${batch_count:-$lines}
   shift
-  local status=0 before=$failed
-  head -n "$count" "$corpus" | "$@" > "$work/$name-batch.txt" 2> "$work/$name-batch.err" ||
-    status=$?
-  compare "$name batch" "$work/$name-batch.txt" "$count"
+  local status=0 before=$failed with_modes=()
+  [ -z "${modes:-}" ] || with_modes=(--modes "$modes")
+  head -n "$count" "$corpus" | "$@" "${with_modes[@]}" > "$work/$name-batch.txt" \
+    2> "$work/$name-batch.err" || status=$?
+  compare "$name batch${modes:+ in $modes}" "$work/$name-batch.txt" "$count"
+  show_summary "$work/$name-batch.err"
   host_failure "$name batch" "$status" "$before" "$work/$name-batch.err"
   status=0 before=$failed
   "$@" --ending < "$ending" > "$work/$name-ending.txt" 2> "$work/$name-ending.err" || status=$?
   compare_ending "$name batch" "$work/$name-ending.txt" "${windows:-}"
   host_failure "$name batch" "$status" "$before" "$work/$name-ending.err"
+}
+
+# single_answers NAME MODES RUNNER...: the single exports' line host that
+# RUNNER... starts, on the corpus (its first $single_count lines, default
+# all) in the floating-point states MODES.
+single_answers() {
+  local name=$1 modes=$2 count=${single_count:-$lines}
+  shift 2
+  local status=0 before=$failed
+  head -n "$count" "$corpus" | "$@" --modes "$modes" > "$work/$name-single.txt" \
+    2> "$work/$name-single.err" || status=$?
+  compare "$name single in $modes" "$work/$name-single.txt" "$count"
+  show_summary "$work/$name-single.err"
+  host_failure "$name single" "$status" "$before" "$work/$name-single.err"
+}
+
+# show_summary ERRORS: the line host's summary of its run in the modes.
+show_summary() {
+  grep -h "calls in modes" "$1" | tr -d '\r' | sed 's/^/  /' || true
 }
 
 # host_failure NAME STATUS FAILED_BEFORE ERRORS: after a comparison, the
@@ -212,7 +244,9 @@ check_sample() {
 }
 check_sample
 
-batch_answers x86-64 "$native/cxfun_batch_lines"
+x86_modes=nearest,upward,downward,towardzero,flush,traps
+single_answers x86-64 "$x86_modes" "$native/cxfun_single_lines"
+modes=$x86_modes batch_answers x86-64 "$native/cxfun_batch_lines"
 
 # The batch again at every level of vector lanes below the best this CPU has
 # (the run above is at the best), each run first shown to be at its level.
@@ -244,21 +278,24 @@ if wanted aarch64; then
   register_binfmt qemu-aarch64 /usr/bin/qemu-aarch64 "$magic" "$mask"
   "$aarch64/cxfun" --bits < "$corpus" > "$work/aarch64.txt"
   compare "aarch64" "$work/aarch64.txt"
-  batch_answers aarch64 "$aarch64/cxfun_batch_lines"
+  aarch64_modes=nearest,upward,downward,towardzero,flush
+  single_answers aarch64 "$aarch64_modes" "$aarch64/cxfun_single_lines"
+  modes=$aarch64_modes batch_answers aarch64 "$aarch64/cxfun_batch_lines"
   batch_answers aarch64-scalar env CXFUN_SIMD=scalar "$aarch64/cxfun_batch_lines"
 fi
 
-# windows_answers NAME COMPILER BUILD WINE_ARCH LINES [FLAGS...]: builds the
-# line hosts beside copies of BUILD's cxfun.dll and cxfun_batch.dll (the
-# batch host through its import library) and answers the first LINES lines
-# under wine, and the ending corpus.
+# windows_answers NAME COMPILER BUILD WINE_ARCH LINES MODES [FLAGS...]:
+# builds the line hosts beside copies of BUILD's cxfun.dll and
+# cxfun_batch.dll (the batch host through its import library) and answers
+# the first LINES lines under wine in the floating-point states MODES (the
+# first of which gives the answers), and the ending corpus.
 windows_answers() {
-  local name=$1 compiler=$2 build=$3 arch=$4 count=$5 dir=$work/$1
-  shift 5
+  local name=$1 compiler=$2 build=$3 arch=$4 count=$5 host_modes=$6 dir=$work/$1
+  shift 6
   local flags=(-std=c11 -O2 -Wall -Wextra -Werror -ffp-contract=off "$@" -static -I tools/identity)
   mkdir -p "$dir"
-  run_logged "$dir/host.log" "$compiler" "${flags[@]}" tests/windows/host_lines.c \
-    -o "$dir/host_lines.exe"
+  run_logged "$dir/host.log" "$compiler" "${flags[@]}" tools/identity/single_lines.c \
+    -o "$dir/single_lines.exe"
   run_logged "$dir/batch.log" "$compiler" "${flags[@]}" -I include -I "$build/include" \
     tools/identity/batch_lines.c "$build/libcxfun_batch.dll.a" -o "$dir/batch_lines.exe"
   cp "$build/cxfun.dll" "$build/cxfun_batch.dll" "$dir/"
@@ -266,9 +303,9 @@ windows_answers() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     WINEDLLOVERRIDES="mscoree,mshtml=" run_logged "$dir/wineboot.log" "$wine" wineboot -i
   fi
-  head -n "$count" "$corpus" | "$wine" "$dir/host_lines.exe" > "$dir/answers.txt"
-  compare "$name" "$dir/answers.txt" "$count"
-  batch_count=$count windows=windows batch_answers "$name" "$wine" "$dir/batch_lines.exe"
+  single_count=$count single_answers "$name" "$host_modes" "$wine" "$dir/single_lines.exe"
+  batch_count=$count windows=windows modes=$host_modes batch_answers "$name" "$wine" \
+    "$dir/batch_lines.exe"
   # The 64-bit DLL also at the levels below its best (the 32-bit one has
   # only SSE2), each run first shown to be at its level.
   if [ "$name" = win64 ]; then
@@ -295,13 +332,14 @@ fi
 if wanted win64; then
   wine=$(find_wine)
   wineserver=$(dirname "$wine")/wineserver
-  windows_answers win64 x86_64-w64-mingw32-gcc "$win64" win64 "$lines"
+  windows_answers win64 x86_64-w64-mingw32-gcc "$win64" win64 "$lines" "$x86_modes"
 fi
 if wanted win32; then
   setup_wine32 "$work"
   wine=$wine32
   wineserver=$wineserver32
-  windows_answers win32 i686-w64-mingw32-gcc "$win32" win32 "$win32_lines" -msse2 -mfpmath=sse
+  windows_answers win32 i686-w64-mingw32-gcc "$win32" win32 "$win32_lines" \
+    nearest,upward,downward,towardzero,flush -msse2 -mfpmath=sse
 fi
 
 [ "$failed" -eq 0 ]

@@ -3,9 +3,10 @@
 # 64-bit x86 with Debian's MinGW-w64 cross compilers and checks them:
 #   - all four DLLs statically: export table (the names of the build's
 #     cxfun.def or cxfun_batch.def, ordinals 1 to N in alphabetical order,
-#     nothing else) and the DLLs they import (system DLLs only); for the
-#     32-bit ones also a PE32 image with its import library, exports that
-#     leave the arguments to the caller, and SSE2 double arithmetic;
+#     nothing else), the DLLs they import (system DLLs only) and no x87
+#     arithmetic; for the 32-bit ones also a PE32 image with its import
+#     library, exports that leave the arguments to the caller, and SSE2
+#     double arithmetic;
 #   - both DLLs, with CTest in each Windows build: the process-level table
 #     tests/windows/process_cases.cmake under wine64 and under wine32 (whose
 #     32-bit loader runs under qemu-i386, scripts/lib/windows.sh), compared
@@ -141,6 +142,28 @@ static_checks() {
     pass "$label: imports only system DLLs ($(echo $imports))"
   else
     fail "$label: imports only system DLLs" "imports:" "$imports"
+  fi
+
+  # No x87 arithmetic anywhere in the DLL, the C run time's parts linked in
+  # included: its results would depend on the x87 control word, which the
+  # library neither reads nor sets per call. The x87 unit may only move
+  # doubles (the 32-bit calling convention returns them on its stack) and
+  # have its control and status word saved, set or cleared (DllMain and the
+  # C run time's start-up code do).
+  local x87
+  x87=$("$objdump" -d --no-show-raw-insn "$dll" | awk -F'\t' '
+    /^[0-9a-f]+ <.*>:$/ {function_name = $0}
+    /^ *[0-9a-f]+:\t/ {
+      split($2, words, " ")
+      m = words[1]
+      if (m ~ /^f/ && m !~ /^(fldl?|flds|fldz|fld1|fstl?|fsts|fstpl?|fstps|fxch|fldcw|fn?stcw|fn?stsw|fn?init|fn?clex|fldenv|fn?stenv|fwait|fxsave|fxrstor)$/) {
+        print function_name " " $2
+      }
+    }')
+  if [ -z "$x87" ]; then
+    pass "$label: no x87 arithmetic"
+  else
+    fail "$label: no x87 arithmetic" "$(head -n 20 <<< "$x87")"
   fi
 
   [ "$bits" = 32 ] || return 0

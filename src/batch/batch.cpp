@@ -21,7 +21,7 @@
 #include "runtime/checked_math.h"
 #include "runtime/double_double.h"
 #include "runtime/end_catch.h"
-#include "runtime/exception_flags.h"
+#include "runtime/floating_point_state.h"
 
 namespace cxfun::batch {
 namespace {
@@ -57,6 +57,37 @@ Complex log_element(const Inputs& in) {
 
 Complex cdlog_element(const Inputs& in) {
   return direct::cdlog_result(frame::compose_real(in.a), frame::compose_real(in.b), {in.a, in.b});
+}
+
+// How an element's result decides its checked flags (frame.h): by the rule
+// of its single entry point, the inverse functions' unless named.
+template <Element element>
+constexpr frame::Rule kRule = frame::Rule::kPlain;
+template <>
+constexpr frame::Rule kRule<ln_element> = frame::Rule::kLn;
+template <>
+constexpr frame::Rule kRule<log_element> = frame::Rule::kLog;
+template <>
+constexpr frame::Rule kRule<cdlog_element> = frame::Rule::kCdlog;
+
+template <Element element>
+fp_state::Word checked_flags(const Inputs& in, const Complex& w) {
+  const double given[3] = {in.a, in.b, in.base};
+  return frame::checked_flags(kRule<element>, given, w);
+}
+
+// After an element that returned w with `code`: of the checked flags raised
+// since `before`, those its result does not call for are taken back (all of
+// them for a code other than 0). Returns the flags now. On the common path
+// one read of the register.
+template <Element element>
+[[gnu::always_inline]] inline fp_state::Word settle_flags(fp_state::Word before, const Inputs& in,
+                                                          const Complex& w, unsigned char code) {
+  const fp_state::Word now = fp_state::read_flags();
+  if (!fp_state::checked_flag_rose(before, now)) [[likely]]
+    return now;
+  return fp_state::take_back(before, now,
+                             code == CXFUN_BATCH_OK ? checked_flags<element>(in, w) : 0);
 }
 
 // How the single entry point may end, and so how an element is run.
@@ -154,7 +185,7 @@ bool arrays_ok(std::size_t n, const Arrays& arrays) {
 // be the last ones written.
 struct Progress {
   volatile std::size_t j;
-  volatile exception_flags::Saved flags;
+  volatile fp_state::Word flags;
   volatile std::size_t failed;
 };
 
@@ -173,15 +204,18 @@ template <Element element>
 bool run_until_an_end(EndCatch& caught, Progress& p, const Elements& elements,
                       const Arrays& arrays) {
   return caught.run([&] {
+    fp_state::Word flags = fp_state::read_flags();
     for (std::size_t j = p.j; j < elements.count; j = p.j + 1) {
       p.j = j;
       const std::size_t k = elements[j];
       const Inputs in = read(arrays, k);
-      p.flags = exception_flags::save();
+      p.flags = flags;
       caught.forget_records();
-      write(arrays, k, element(in));
+      const Complex w = element(in);
+      write(arrays, k, w);
       // An element that printed and returned is a warning.
       const unsigned char code = caught.wrote() ? CXFUN_BATCH_WARNING : CXFUN_BATCH_OK;
+      flags = settle_flags<element>(flags, in, w, code);
       if (arrays.status != nullptr) arrays.status[k] = code;
       if (code != CXFUN_BATCH_OK) p.failed = p.failed + 1;
     }
@@ -198,7 +232,7 @@ std::size_t through_the_single_path(const Elements& elements, const Arrays& arra
   while (!run_until_an_end<element>(caught, p, elements, arrays)) {
     // The element at p.j ended: its flags and the stale error state are
     // dropped.
-    exception_flags::restore(p.flags);
+    fp_state::write_flags(p.flags);
     state.restart();
     const std::size_t j = p.j;
     const std::size_t k = elements[j];
@@ -217,8 +251,9 @@ std::size_t through_the_single_path(const Elements& elements, const Arrays& arra
 // Element k of a direct function (one that ends, if at all, only on a base
 // without a logarithm) through the single path: its result and code; returns
 // 1 where the element ends, else 0.
+// `flags` are the flags before the element, and after it on return.
 template <Element element, Reach kReach, int kInputs>
-std::size_t direct_element(const Arrays& arrays, std::size_t k) {
+std::size_t direct_element(const Arrays& arrays, std::size_t k, fp_state::Word& flags) {
   const Inputs in = read(arrays, k);
   std::size_t ended = 0;
   unsigned char code = CXFUN_BATCH_OK;
@@ -228,7 +263,9 @@ std::size_t direct_element(const Arrays& arrays, std::size_t k) {
     code = CXFUN_BATCH_MATH_ERROR;
     ended = 1;
   } else {
-    write(arrays, k, element(in));
+    const Complex w = element(in);
+    write(arrays, k, w);
+    flags = settle_flags<element>(flags, in, w, code);
   }
   if (arrays.status != nullptr) arrays.status[k] = code;
   return ended;
@@ -244,8 +281,10 @@ std::size_t evaluate(std::size_t n, const Arrays& arrays) {
     SeparateErrorState state;
     failed = through_the_single_path<element, kInputs>({n, nullptr}, arrays, caught, state);
   } else {
-    for (std::size_t k = 0; k < n; ++k)
-      failed += direct_element<element, kReach, kInputs>(arrays, k);
+    fp_state::Word flags = fp_state::read_flags();
+    for (std::size_t k = 0; k < n; ++k) {
+      failed += direct_element<element, kReach, kInputs>(arrays, k, flags);
+    }
   }
   return failed;
 }
@@ -374,8 +413,12 @@ std::size_t sqrt_through_lanes(std::size_t n, const Arrays& arrays, const Lanes&
     gather<sqrt_takes>(arrays, start, count, width, {4.0, 0.0}, c);
     if (c.lanes != 0) level.sqrt(c.a, c.b, c.re, c.im, c.padded);
     for (std::size_t l = 0; l < c.lanes; ++l) write(arrays, c.lane_of[l], {c.re[l], c.im[l]});
+    fp_state::Word flags = fp_state::read_flags();
     for (std::size_t r = 0; r < c.rest_count; ++r) {
-      write(arrays, c.rest[r], sqrt_element(read(arrays, c.rest[r])));
+      const Inputs in = read(arrays, c.rest[r]);
+      const Complex w = sqrt_element(in);
+      write(arrays, c.rest[r], w);
+      flags = settle_flags<sqrt_element>(flags, in, w, CXFUN_BATCH_OK);
     }
     if (arrays.status != nullptr) std::memset(arrays.status + start, CXFUN_BATCH_OK, count);
   }
@@ -449,8 +492,9 @@ std::size_t logarithm_through_lanes(std::size_t n, const Arrays& arrays, const L
       write(arrays, k, {c.re[l], c.im[l]});
       if (arrays.status != nullptr) arrays.status[k] = CXFUN_BATCH_OK;
     }
+    fp_state::Word flags = fp_state::read_flags();
     for (std::size_t r = 0; r < c.rest_count; ++r) {
-      failed += direct_element<element, reach, inputs>(arrays, c.rest[r]);
+      failed += direct_element<element, reach, inputs>(arrays, c.rest[r], flags);
     }
   }
   return failed;
@@ -522,7 +566,11 @@ std::size_t message(const char* function, const double* args, int stream, char* 
   if (named == nullptr) return CXFUN_BATCH_INVALID;
 
   const Inputs in{args[0], args[1], named->inputs == 3 ? args[2] : 0.0};
-  const exception_flags::Saved flags = exception_flags::save();
+  // The single path runs in the library's floating-point state, and the
+  // caller's comes back exactly: a message raises no flag.
+  fp_state::Caller caller;
+  fp_state::read_caller(caller);
+  if (!fp_state::in_library_state(caller)) fp_state::enter_library_state();
   std::size_t length = 0;
   {
     SeparateErrorState state;
@@ -531,9 +579,26 @@ std::size_t message(const char* function, const double* args, int stream, char* 
     caught.run([&] { (void)named->element(in); });
     length = caught.captured();
   }
-  exception_flags::restore(flags);
+  fp_state::restore_caller(caller);
   if (text != nullptr && size > 0) text[length < size ? length : size - 1] = '\0';
   return length;
+}
+
+// A batch call in the library's floating-point state. Each element's
+// checked flags are settled as it returns (settle_flags), so on the common
+// path nothing is left to do at the end. A caller in other modes gets its
+// state back with the checked flags that remain, each raised once after the
+// outputs are written: those of the elements with code 0.
+template <class Run>
+std::size_t run_in_library_state(Run run) {
+  fp_state::Caller caller;
+  fp_state::enter(caller);
+  const std::size_t failed = run();
+  if (!fp_state::in_library_state(caller)) [[unlikely]] {
+    const fp_state::Word now = fp_state::read_flags();
+    fp_state::return_to_caller(caller, now, now & fp_state::kChecked);
+  }
+  return failed;
 }
 
 }  // namespace
@@ -548,8 +613,10 @@ extern "C" {
   CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL name(                                               \
       std::size_t n, const double* z, std::ptrdiff_t z_stride, double* w, std::ptrdiff_t w_stride, \
       unsigned char* status) {                                                                     \
-    return batch::batch_series<batch::inverse_element<routine>, batch::SeriesKind::kind>(          \
-        n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));            \
+    return batch::run_in_library_state([&] {                                                       \
+      return batch::batch_series<batch::inverse_element<routine>, batch::SeriesKind::kind>(        \
+          n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));          \
+    });                                                                                            \
   }
 
 CXFUN_BATCH_SERIES(cxfun_batch_asin, cxfun::ZASIN, kAsin)
@@ -565,23 +632,29 @@ CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_sqrt(std::size_t n, con
                                                               std::ptrdiff_t z_stride, double* w,
                                                               std::ptrdiff_t w_stride,
                                                               unsigned char* status) {
-  return batch::batch_sqrt(
-      n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));
+  return batch::run_in_library_state([&] {
+    return batch::batch_sqrt(
+        n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));
+  });
 }
 
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_ln(std::size_t n, const double* z,
                                                             std::ptrdiff_t z_stride, double* w,
                                                             std::ptrdiff_t w_stride,
                                                             unsigned char* status) {
-  return batch::batch_logarithm<batch::LogKind::kLn>(
-      n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));
+  return batch::run_in_library_state([&] {
+    return batch::batch_logarithm<batch::LogKind::kLn>(
+        n, batch::complex_arrays(z, z_stride, false, nullptr, 0, w, w_stride, status));
+  });
 }
 
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_log(
     std::size_t n, const double* z, std::ptrdiff_t z_stride, const double* base,
     std::ptrdiff_t base_stride, double* w, std::ptrdiff_t w_stride, unsigned char* status) {
-  return batch::batch_logarithm<batch::LogKind::kLog>(
-      n, batch::complex_arrays(z, z_stride, true, base, base_stride, w, w_stride, status));
+  return batch::run_in_library_state([&] {
+    return batch::batch_logarithm<batch::LogKind::kLog>(
+        n, batch::complex_arrays(z, z_stride, true, base, base_stride, w, w_stride, status));
+  });
 }
 
 CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_cdlog(
@@ -596,7 +669,8 @@ CXFUN_BATCH_API std::size_t CXFUN_BATCH_CALL cxfun_batch_cdlog(
                              reinterpret_cast<char*>(w),
                              w_stride,
                              status};
-  return batch::batch_logarithm<batch::LogKind::kCdlog>(n, arrays);
+  return batch::run_in_library_state(
+      [&] { return batch::batch_logarithm<batch::LogKind::kCdlog>(n, arrays); });
 }
 
 CXFUN_BATCH_API const char* CXFUN_BATCH_CALL cxfun_batch_simd_level(void) {

@@ -41,11 +41,16 @@ constexpr char kSingularMessage[] =
 
 // 1 - x^2 - y^2 to within about an ulp: the squares split exactly into a
 // double and its rounding error, and the sum is carried with its error.
+// Here |x| and |y| are below 1.23 (R^2 < 1.5), inside the range of the
+// exact square without the fused multiply-add (double_double.h). A part
+// below about 2^-485, whose square's error falls under the subnormal grid,
+// gives a pair that is no longer exact, but its error is then below 2^-1074
+// against a sum of at least about 2^-26 in magnitude (outside the band
+// around |z| = 1, or kept so inside it by the terminal error near +-i).
 double one_minus_square_sum(double x, double y) {
-  const double xx = x * x;
-  const double xx_err = std::fma(x, x, -xx);
-  const double yy = y * y;
-  const double yy_err = std::fma(y, y, -yy);
+  double xx, xx_err, yy, yy_err;
+  real::two_square(x, xx, xx_err);
+  real::two_square(y, yy, yy_err);
   double s1, e1, s2, e2;
   real::two_sum(1.0, -xx, s1, e1);
   real::two_sum(s1, -yy, s2, e2);

@@ -58,7 +58,7 @@ struct WideModulus {
 };
 
 WideModulus modulus_wide(double p, double q) {
-  const int e = exponent_of(std::fmax(p, q));
+  const int e = exponent_of(p > q ? p : q);
   return {modulus(times_power_of_two(p, -e), times_power_of_two(q, -e)), e};
 }
 

@@ -12,11 +12,11 @@
 #include "errors/parameters.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "errors/error_state.h"
 #include "machine/machine.h"
+#include "runtime/decimal_digits.h"
 #include "text/text.h"
 
 namespace cxfun {
@@ -51,26 +51,16 @@ int render_double(double v, char* out) {
     std::memcpy(out + n, "Infinity", 8);
     return n + 8;
   }
-  // printf rounds the exact binary value to 16 digits, halfway cases to even,
-  // and moves to the next exponent when the rounding carries (the double
-  // nearest 1e99 lies just below it and gives 1.000000000000000e+99). Only the
-  // digits and the exponent are taken from its text, so the locale's decimal
-  // point does not matter.
-  char text[40];
-  const int length = std::snprintf(text, sizeof text, "%.15e", std::fabs(v));
-  char digits[16];
-  int count = 0;
-  int k = 0;
-  for (; k < length && text[k] != 'e' && text[k] != 'E'; ++k) {
-    if (text[k] >= '0' && text[k] <= '9' && count < 16) digits[count++] = text[k];
-  }
-  int exponent = 0;
-  const bool negative_exponent = k + 1 < length && text[k + 1] == '-';
-  for (k += 2; k < length; ++k) exponent = 10 * exponent + (text[k] - '0');
+  // The exact binary value rounded to 16 digits, halfway cases to even; a
+  // rounding that carries moves to the next exponent (the double nearest
+  // 1e99 lies just below it and gives 1.000000000000000D+99).
+  const DecimalDigits d = decimal_digits_16(v);
+  const bool negative_exponent = d.exponent < 0;
+  const int exponent = negative_exponent ? -d.exponent : d.exponent;
 
-  out[n++] = digits[0];
+  out[n++] = d.digits[0];
   out[n++] = '.';
-  for (int d = 1; d < 16; ++d) out[n++] = digits[d];
+  for (int k = 1; k < 16; ++k) out[n++] = d.digits[k];
   if (exponent <= 99) out[n++] = 'D';
   out[n++] = negative_exponent ? '-' : '+';
   if (exponent > 99) out[n++] = static_cast<char>('0' + exponent / 100);

@@ -15,14 +15,16 @@ using Routine = void (*)(Complex&, const Complex&);
 template <Routine routine>
 void call_routine(const double* a, const double* b, double* re, double* im) {
   using namespace frame;
-  const double av = load(a);
-  const double bv = load(b);
+  fp_state::Caller caller;
+  fp_state::enter(caller);
+  const double given[2] = {load(a), load(b)};
   // The outputs hold +0 while the routine runs (a process that ends inside
   // it leaves them so).
   write({0.0, 0.0}, re, im);
   Complex w;
-  routine(w, compose(av, bv));
+  routine(w, compose(given[0], given[1]));
   write(w, re, im);
+  leave<Rule::kPlain>(caller, given, w);
 }
 
 }  // namespace

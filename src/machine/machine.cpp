@@ -3,10 +3,11 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 
 #include "runtime/termination.h"
 #include "runtime/units.h"
+#include "text/text.h"
 
 namespace cxfun {
 namespace {
@@ -38,11 +39,15 @@ void write_line(int unit, const char* text) {
 // Appends n right-justified in six columns, or six asterisks when it needs
 // more, then a period.
 void write_numbered_line(int unit, const char* prefix, int n) {
-  char field[16];
-  int width = std::snprintf(field, sizeof field, "%6d", n);
   char line[96];
-  std::snprintf(line, sizeof line, "%s%s.", prefix, width > 6 ? "******" : field);
-  write_line(unit, line);
+  int length = 0;
+  for (; prefix[length] != '\0' && length < 80; ++length) line[length] = prefix[length];
+  int status = 0;
+  TXIFMT(n, line + length, 6, status);
+  if (status != 0) std::memset(line + length, '*', 6);
+  length += 6;
+  line[length++] = '.';
+  write_record(unit, line, length);
 }
 
 // The five records of a bad-index message, in one piece (no other thread's

@@ -32,6 +32,22 @@ inline double from_bits(std::uint64_t b) {
   return v;
 }
 
+// v as a double, exactly, for v with at most 53 significant bits. On 32-bit
+// x86 it is put together from two 32-bit conversions, each exact, because
+// the only 64-bit integer conversion there is the x87 unit's, which rounds
+// by the x87 control word.
+inline double exact_double(std::uint64_t v) {
+#if defined(__i386__)
+  const auto from_32 = [](std::uint32_t u) {
+    return static_cast<double>(static_cast<std::int32_t>(u ^ 0x80000000U)) + 0x1p31;
+  };
+  return from_32(static_cast<std::uint32_t>(v >> 32)) * 0x1p32 +
+         from_32(static_cast<std::uint32_t>(v));
+#else
+  return static_cast<double>(v);
+#endif
+}
+
 // The NaN an invalid operation gives on x86 (sign set, quiet, payload 0),
 // written where the library creates a NaN, so that it has these bits on
 // every platform.

@@ -520,7 +520,7 @@ double to_double(const Rounded64& r, bool negative) {
   std::uint64_t kept = r.big >> 11;
   const std::uint64_t dropped = r.big & 0x7ff;
   if (dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0)) ++kept;  // kept <= 2^53
-  const double d = times_power_of_two(static_cast<double>(kept), r.e + 11);
+  const double d = times_power_of_two(exact_double(kept), r.e + 11);
   return negative ? -d : d;
 }
 
@@ -585,8 +585,8 @@ void log_64_multiprecision(double x, double& hi, double& lo, int start_bits) {
     // The upper 53 bits and the lower 11, each exact as a double (the
     // logarithm of a normal double other than 1 is above 2^-54 in
     // magnitude, so both are normal).
-    hi = times_power_of_two(static_cast<double>(below.big & ~std::uint64_t{0x7ff}), below.e);
-    lo = times_power_of_two(static_cast<double>(below.big & 0x7ff), below.e);
+    hi = times_power_of_two(exact_double(below.big & ~std::uint64_t{0x7ff}), below.e);
+    lo = times_power_of_two(exact_double(below.big & 0x7ff), below.e);
     if (b.negative) {
       hi = -hi;
       lo = -lo;

@@ -331,7 +331,9 @@ namespace {
 // doubles at either end of the range.
 [[gnu::noinline]] double log_special(double x) {
   if (x != x) return x + x;  // NaN: quieted, payload kept
-  if (x == 0.0) return -HUGE_VAL;
+  // -inf, raising divide-by-zero as the exact infinity of IEEE's log does
+  // (the division is done when the program runs: it raises a flag).
+  if (x == 0.0) return -1.0 / std::fabs(x);
   if (x < 0.0) return real::default_nan();
   if (x == HUGE_VAL) return x;
   // The ends of the range, scaled into it.

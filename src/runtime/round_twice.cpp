@@ -37,7 +37,8 @@ Rounded64 round_to_64(double a, double b, double c) {
   // N = v / g to an integer, g = 2^(e - 63) the 64-bit ulp. a / g is an
   // even integer (a's last bit is at least 2^11 g); b / g is below 2^11 in
   // magnitude, so its nearest integer n and the remainder b - n g are exact,
-  // and the remainder plus c decides a move by one.
+  // and the remainder plus c decides a move by one. n fits an int, whose
+  // conversion from double is an SSE2 instruction on 32-bit x86 too.
   const double g = power_of_two(e - 63);
   double n = nearest_integer(b / g);
   double w, w_low;
@@ -50,7 +51,7 @@ Rounded64 round_to_64(double a, double b, double c) {
     moved = -1.0;
   } else if ((w == half || w == -half) && w_low == 0.0) {
     // A tie at 64 bits: a / g is even, so n must be even.
-    if ((static_cast<std::int64_t>(n) & 1) != 0) moved = w > 0.0 ? 1.0 : -1.0;
+    if ((static_cast<int>(n) & 1) != 0) moved = w > 0.0 ? 1.0 : -1.0;
   }
   n += moved;
   // What is left, w + w_low - moved g: w - moved g is exact (Sterbenz), and
@@ -61,7 +62,7 @@ Rounded64 round_to_64(double a, double b, double c) {
   // binade: the sum wraps and comes back below 2^64, or lands on 2^64
   // exactly (zero after the wrap), the next power of two.
   std::uint64_t big = significand << (11 + exponent_a - e);
-  big += static_cast<std::uint64_t>(static_cast<std::int64_t>(n));
+  big += static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<int>(n)));
   if (big == 0) {
     big = std::uint64_t{1} << 63;
     ++e;
@@ -105,7 +106,7 @@ double round_exact(double a, double b, double c, int scale, bool twice) {
   }
   // kept <= 2^53, so the product is exact (the overflow to infinity of a
   // result above the largest double cannot occur for these functions).
-  double result = static_cast<double>(kept);
+  double result = exact_double(kept);
   if (unit_exponent > 969) {
     result = result * 0x1p969 * power_of_two(unit_exponent - 969);
   } else {
@@ -137,8 +138,8 @@ void round_to_64_bits(double a, double b, double c, double& hi, double& lo) {
   const Rounded64 r = negative ? round_to_64(-a, -b, -c) : round_to_64(a, b, c);
   // The upper 53 bits and the lower 11, each exact as a double.
   const double unit = power_of_two(r.e - 63);
-  hi = static_cast<double>(r.big & ~std::uint64_t{0x7ff}) * unit;
-  lo = static_cast<double>(r.big & 0x7ff) * unit;
+  hi = exact_double(r.big & ~std::uint64_t{0x7ff}) * unit;
+  lo = exact_double(r.big & 0x7ff) * unit;
   if (negative) {
     hi = -hi;
     lo = -lo;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/end_catch.h"
 #include "runtime/units.h"
@@ -73,9 +74,28 @@ constexpr int kMaxFileUnits = 16;
 FileUnit g_file_units[kMaxFileUnits];
 int g_file_unit_count = 0;
 
+// Appends the decimal digits of n, with a sign where negative; returns the
+// end. (The C library's printf family is kept out of the library: MinGW's
+// brings its x87 floating-point code along.)
+char* append_decimal(char* out, int n) {
+  long long magnitude = n;
+  if (magnitude < 0) {
+    *out++ = '-';
+    magnitude = -magnitude;
+  }
+  char reversed[12];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  while (count > 0) *out++ = reversed[--count];
+  return out;
+}
+
 std::FILE* open_unit_file(int unit) {
-  char name[32];
-  std::snprintf(name, sizeof name, "fort.%d", unit);
+  char name[32] = "fort.";
+  *append_decimal(name + 5, unit) = '\0';
   return std::fopen(name, "a");
 }
 
@@ -93,7 +113,12 @@ void write_record_held(int unit, const char* text, int length) {
   }
   std::FILE* file = open_unit_file(unit);
   if (file == nullptr) {
-    std::fprintf(stderr, "cxfun: cannot open fort.%d for unit %d; record follows\n", unit, unit);
+    char note[96] = "cxfun: cannot open fort.";
+    char* end = append_decimal(note + 24, unit);
+    std::memcpy(end, " for unit ", 10);
+    end = append_decimal(end + 10, unit);
+    std::memcpy(end, "; record follows\n", 18);
+    std::fputs(note, stderr);
     return put_record(stderr, text, length);
   }
   put_record(file, text, length);

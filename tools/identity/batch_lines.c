@@ -11,6 +11,14 @@
  *   batch_lines --level    the level of vector lanes in effect
  *                          (cxfun_batch_simd_level), so that a run under
  *                          CXFUN_SIMD can be shown to be at its level
+ *   batch_lines --modes LIST
+ *                          answers like batch_lines, each call made in the
+ *                          first mode of the list (fenv_modes.h) and then
+ *                          again, with the same layout, in each other one:
+ *                          the same bytes in the whole arena, the caller's
+ *                          control back and the rule's checked flags of the
+ *                          elements (and traps); the differences go to
+ *                          standard error, with a summary line at the end
  *
  * Requests come from standard input in the corpus's form (corpus_line.h).
  * The requests of one function are answered in their order in batches of a
@@ -32,6 +40,8 @@
  *
  * Standard output gets bare line feeds on every platform (binary mode on
  * Windows), so the answers compare byte for byte with Linux's. */
+/* glibc's feenableexcept, sigaction and the registers of ucontext_t. */
+#define _GNU_SOURCE
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -45,6 +55,7 @@
 
 #include "corpus_line.h"
 #include "cxfun_batch.h"
+#include "fenv_modes.h"
 
 enum {
   kMaxBatch = 67,
@@ -113,6 +124,12 @@ typedef struct {
 static Line g_ring[kRing];
 
 static int g_ending;
+/* The caller's floating-point states each call is made in (--modes), and
+ * the arena after the call in the first of them. */
+static int g_modes[FENV_MAX_LIST];
+static int g_mode_count;
+static long g_mode_calls;
+static unsigned char g_first[kArenaBytes];
 /* The arena's bytes that the current call's arrays reach, with a margin. */
 static ptrdiff_t g_extent;
 
@@ -334,6 +351,49 @@ static void print_messages(const Line* line) {
   }
 }
 
+/* The union of the rule's checked flags over the call's elements, from
+ * their answers in the arena. */
+static int rule_flags_of_call(const Call* call) {
+  int flags = 0;
+  for (size_t k = 0; k < call->n; ++k) {
+    flags |= fenv_rule_flags(request_of(call, k), load_bits(element_at(&call->w, k)),
+                             load_bits(element_at(&call->w, k) + 8));
+  }
+  return flags;
+}
+
+/* The call again in mode i of the list, laid out as before: the arena and
+ * the return value must be the first mode's, and the state after it as
+ * fenv_modes.h says. */
+static void run_in_mode(const Call* call, int i, size_t first_result, int complex_input,
+                        int has_base) {
+  fill(call, complex_input, has_base);
+  fenv_set(g_modes[i]);
+  fenv_begin_call();
+  const uint64_t control = fenv_control();
+  for (size_t k = 0; k < call->n; ++k) {
+    for (ptrdiff_t part = 0; part < 16; part += 8) {
+      const ptrdiff_t at = element_at(&call->w, k) + part;
+      uint64_t answer;
+      memcpy(&answer, g_first + at, sizeof answer);
+      fenv_watch(g_arena + at, answer);
+    }
+  }
+  const size_t result = run(call, call->n);
+  const long number = g_ring[call->slot[0]].number;
+  fenv_end_call("batch_lines", number, g_modes[i], control, rule_flags_of_call(call));
+  fenv_set(FENV_NEAREST);
+  ++g_mode_calls;
+  if (result != first_result || memcmp(g_arena, g_first, (size_t)g_extent) != 0) {
+    if (fenv_failures < 20) {
+      fprintf(stderr, "batch_lines: line %ld in mode %s: the arena differs\n", number,
+              fenv_mode_names[g_modes[i]]);
+      describe(call);
+    }
+    ++fenv_failures;
+  }
+}
+
 /* Runs one call over the requests gathered and prints their answers. */
 static void answer(Call* call) {
   const int complex_input = call->function != CORPUS_CDLOG;
@@ -348,7 +408,19 @@ static void answer(Call* call) {
   place(call, complex_input, has_base);
   fill(call, complex_input, has_base);
 
+  uint64_t control = 0;
+  if (g_mode_count > 0) {
+    fenv_set(g_modes[0]);
+    fenv_begin_call();
+    control = fenv_control();
+  }
   const size_t result = run(call, n);
+  if (g_mode_count > 0) {
+    fenv_end_call("batch_lines", g_ring[call->slot[0]].number, g_modes[0], control,
+                  rule_flags_of_call(call));
+    fenv_set(FENV_NEAREST);
+    ++g_mode_calls;
+  }
 
   for (ptrdiff_t at = 0; at < g_extent; ++at) {
     if (!g_writable[at] && g_arena[at] != g_before[at]) {
@@ -380,6 +452,10 @@ static void answer(Call* call) {
     line->code = call->status < 0 ? 0 : g_arena[call->status + (ptrdiff_t)k];
     line->re = load_bits(element_at(&call->w, k));
     line->im = load_bits(element_at(&call->w, k) + 8);
+  }
+  if (g_mode_count > 1) {
+    memcpy(g_first, g_arena, (size_t)g_extent);
+    for (int i = 1; i < g_mode_count; ++i) run_in_mode(call, i, result, complex_input, has_base);
   }
   call->lines = 0;
 }
@@ -415,8 +491,18 @@ int main(int argc, char** argv) {
     printf("%s\n", cxfun_batch_simd_level());
     return 0;
   }
-  if (argc > 2 || (argc == 2 && strcmp(argv[1], "--ending") != 0)) {
-    fprintf(stderr, "usage: batch_lines [--ending | --level] < REQUESTS\n");
+  if (argc == 3 && strcmp(argv[1], "--modes") == 0) {
+    g_mode_count = fenv_parse_modes(argv[2], g_modes);
+    if (g_mode_count == 0) {
+      fprintf(stderr,
+              "batch_lines: modes are nearest, upward, downward, towardzero, flush%s; "
+              "traps not first\n",
+              FENV_TRAPS ? ", traps" : "");
+      return 2;
+    }
+    fenv_install_trap_handler();
+  } else if (argc > 2 || (argc == 2 && strcmp(argv[1], "--ending") != 0)) {
+    fprintf(stderr, "usage: batch_lines [--ending | --level | --modes LIST] < REQUESTS\n");
     return 2;
   }
   g_ending = argc == 2;
@@ -468,5 +554,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "batch_lines: %ld of %ld lines answered\n", printed, read);
     return 1;
   }
-  return fflush(stdout) == 0 ? 0 : 1;
+  if (g_mode_count > 0) fenv_summary("batch_lines", g_modes, g_mode_count, g_mode_calls);
+  if (fflush(stdout) != 0) return 1;
+  return fenv_failures == 0 ? 0 : 1;
 }
