@@ -123,9 +123,16 @@ deb_files() {
   dpkg-deb -c "$1" | awk '$1 !~ /^d/ {sub("^\\./usr/", "", $6); print $6 ($7 == "->" ? " -> " $8 : "")}' |
     LC_ALL=C sort
 }
+# The packages' list is that of a build without the static archives; a
+# build with them (as the test command's) also packs these.
+static_files=
+if grep -q '^CXFUN_BUILD_STATIC:BOOL=ON$' "$build/CMakeCache.txt"; then
+  static_files=$'lib/libcxfun.a\nlib/libcxfun_batch.a\nlib/pkgconfig/cxfun-batch-static.pc\nlib/pkgconfig/cxfun-static.pc'
+fi
 check "cpack: cxfun has the files it has without the Python package" \
-  "$(grep -v '^#' "$root/tests/packages/linux_files.txt" |
-     sed -e "s/@VERSION@/$version/g" -e "s/@MAJOR@/${version%%.*}/g" | LC_ALL=C sort)" \
+  "$({ grep -v '^#' "$root/tests/packages/linux_files.txt" |
+       sed -e "s/@VERSION@/$version/g" -e "s/@MAJOR@/${version%%.*}/g"
+       [ -z "$static_files" ] || echo "$static_files"; } | LC_ALL=C sort)" \
   "$(deb_files "$library_deb")"
 check "cpack: python3-cxfun has the package and nothing else" \
   "lib/python3/dist-packages/cxfun/__init__.py
