@@ -149,14 +149,16 @@ static_checks() {
   # library neither reads nor sets per call. The x87 unit may only move
   # doubles (the 32-bit calling convention returns them on its stack) and
   # have its control and status word saved, set or cleared (DllMain and the
-  # C run time's start-up code do).
+  # C run time's start-up code do). "fs" and "gs" alone are segment
+  # prefixes, which objdump prints where it decodes data in the code section
+  # (the constructor list) as instructions.
   local x87
   x87=$("$objdump" -d --no-show-raw-insn "$dll" | awk -F'\t' '
     /^[0-9a-f]+ <.*>:$/ {function_name = $0}
     /^ *[0-9a-f]+:\t/ {
       split($2, words, " ")
       m = words[1]
-      if (m ~ /^f/ && m !~ /^(fldl?|flds|fldz|fld1|fstl?|fsts|fstpl?|fstps|fxch|fldcw|fn?stcw|fn?stsw|fn?init|fn?clex|fldenv|fn?stenv|fwait|fxsave|fxrstor)$/) {
+      if (m ~ /^f/ && m !~ /^(fs|gs|fldl?|flds|fldz|fld1|fstl?|fsts|fstpl?|fstps|fxch|fldcw|fn?stcw|fn?stsw|fn?init|fn?clex|fldenv|fn?stenv|fwait|fxsave|fxrstor)$/) {
         print function_name " " $2
       }
     }')
