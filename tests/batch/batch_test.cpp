@@ -43,19 +43,12 @@ namespace {
 
 using testing::bits;
 using testing::Export;
+using testing::from_bits;
+using testing::hex;
 using testing::kExports;
 using testing::kInf;
 using testing::kNaN;
 using testing::Shape;
-
-double from_bits(std::uint64_t u) { return std::bit_cast<double>(u); }
-
-// A double's bit pattern in 16 hexadecimal digits, as the host reads it.
-std::string hex(double v) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIx64, bits(v));
-  return text;
-}
 
 // ---------------------------------------------------------------------------
 // The batch function of each export.

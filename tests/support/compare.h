@@ -29,6 +29,14 @@ inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kHalfPi = 1.5707963267948966;
 
 inline std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+inline double from_bits(std::uint64_t u) { return std::bit_cast<double>(u); }
+
+// A double's bit pattern in 16 hexadecimal digits, as the line hosts read it.
+inline std::string hex(double v) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits(v)));
+  return text;
+}
 
 // Bit for bit: the sign of a zero, and a NaN's sign and payload, must match.
 inline bool same_bits(double got, double want) { return bits(got) == bits(want); }
