@@ -190,36 +190,46 @@ struct Progress {
 };
 
 // The elements to take through the single path: positions 0 to count - 1,
-// element index[j] at position j, or element j itself where index is null.
+// element index[j] at position j, or element first + j where index is null.
 struct Elements {
   std::size_t count;
   const std::size_t* index;
-  std::size_t operator[](std::size_t j) const { return index == nullptr ? j : index[j]; }
+  std::size_t first = 0;
+  std::size_t operator[](std::size_t j) const { return index == nullptr ? first + j : index[j]; }
 };
 
-// The elements from position p.j on, each through the single path, until one
-// ends; returns false at such an element, true when all have returned. The
-// catch is armed once for the whole run, not once per element.
+// The elements from position p.j on, each through the single path; an end
+// jumps out of the loop to the catch. Out of line: inlined into the function
+// that sets the jump target, the loop would be compiled under the rules for
+// code that may be returned to twice, which keep every value in memory (25
+// instructions an element more, counted by callgrind).
+template <Element element>
+[[gnu::noinline]] void run_elements(EndCatch& caught, Progress& p, const Elements& elements,
+                                    const Arrays& arrays) {
+  fp_state::Word flags = fp_state::read_flags();
+  for (std::size_t j = p.j; j < elements.count; j = p.j + 1) {
+    p.j = j;
+    const std::size_t k = elements[j];
+    const Inputs in = read(arrays, k);
+    p.flags = flags;
+    caught.forget_records();
+    const Complex w = element(in);
+    write(arrays, k, w);
+    // An element that printed and returned is a warning.
+    const unsigned char code = caught.wrote() ? CXFUN_BATCH_WARNING : CXFUN_BATCH_OK;
+    flags = settle_flags<element>(flags, in, w, code);
+    if (arrays.status != nullptr) arrays.status[k] = code;
+    if (code != CXFUN_BATCH_OK) p.failed = p.failed + 1;
+  }
+}
+
+// The elements from position p.j on until one ends; returns false at such an
+// element, true when all have returned. The catch is armed once for the
+// whole run, not once per element.
 template <Element element>
 bool run_until_an_end(EndCatch& caught, Progress& p, const Elements& elements,
                       const Arrays& arrays) {
-  return caught.run([&] {
-    fp_state::Word flags = fp_state::read_flags();
-    for (std::size_t j = p.j; j < elements.count; j = p.j + 1) {
-      p.j = j;
-      const std::size_t k = elements[j];
-      const Inputs in = read(arrays, k);
-      p.flags = flags;
-      caught.forget_records();
-      const Complex w = element(in);
-      write(arrays, k, w);
-      // An element that printed and returned is a warning.
-      const unsigned char code = caught.wrote() ? CXFUN_BATCH_WARNING : CXFUN_BATCH_OK;
-      flags = settle_flags<element>(flags, in, w, code);
-      if (arrays.status != nullptr) arrays.status[k] = code;
-      if (code != CXFUN_BATCH_OK) p.failed = p.failed + 1;
-    }
-  });
+  return caught.run([&] { run_elements<element>(caught, p, elements, arrays); });
 }
 
 // The elements through the single path of an inverse function, inside the
@@ -331,6 +341,22 @@ void gather(const Arrays& arrays, std::size_t start, std::size_t count, std::siz
   }
 }
 
+// Whether the series kernel would take few elements of [start, start + count)
+// of a function of z alone, judged from every fourth: fewer than 2 of those.
+// Only the speed depends on the guess; either way each element gets its
+// single call's bits.
+bool few_series_candidates(const Arrays& arrays, std::size_t start, std::size_t count) {
+  constexpr std::size_t kStep = 4;
+  const std::ptrdiff_t stride = arrays.first_stride * static_cast<std::ptrdiff_t>(kStep);
+  const char* at = arrays.first + static_cast<std::ptrdiff_t>(start) * arrays.first_stride;
+  int found = 0;
+  for (std::size_t k = 0; k < count; k += kStep, at += stride) {
+    found += series_lane_is_candidate(load(at), load(at + sizeof(double))) ? 1 : 0;
+    if (found == 2) return false;
+  }
+  return true;
+}
+
 bool series_takes(const Inputs& in) { return series_lane_is_candidate(in.a, in.b); }
 bool whole_plane_takes(const Inputs& in) { return whole_plane_lane_is_candidate(in.a, in.b); }
 // atan near +-i and atanh near +-1 (the arctangent of i z near +-i) stay with
@@ -373,6 +399,14 @@ std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lane
                                       : whole_plane_takes;
     if (level.whole_plane) {
       gather<whole_plane_for_kind>(arrays, start, count, width, {0.0, 0.0}, c);
+    } else if (few_series_candidates(arrays, start, count)) {
+      // Where the kernel takes the series only, a chunk with few small
+      // elements goes through the single path as it is: sorting it costs
+      // about 17 instructions an element, and the kernel of two lanes saves
+      // about 150 on each element it takes (callgrind, atan), so sorting
+      // pays from about 8 such elements in 64 on.
+      failed += through_the_single_path<element, 2>({count, nullptr, start}, arrays, caught, state);
+      continue;
     } else {
       gather<series_takes>(arrays, start, count, width, {0.0, 0.0}, c);
     }
