@@ -107,10 +107,12 @@ inline bool sqrt_lane_is_ordinary(double a, double b) {
   return p <= kBound && q <= kBound && !(p < kSmallest && q < kSmallest);
 }
 
-// Whether the series kernels take the host numbers (a, b):
-// both finite and at most 1/4 in magnitude.
+// Whether the series kernels take the host numbers (a, b): both finite and
+// at most 0.1 in magnitude. That square holds the whole series region (a
+// modulus of at most 0.1) and little else: every element it holds beyond the
+// region the kernel computes only to give it back to the single path.
 inline bool series_lane_is_candidate(double a, double b) {
-  constexpr std::uint64_t kBound = 0x3fd0000000000000ULL;  // 0.25
+  constexpr std::uint64_t kBound = 0x3fb999999999999aULL;  // 0.1
   return magnitude_bits(a) <= kBound && magnitude_bits(b) <= kBound;
 }
 

@@ -1032,11 +1032,10 @@ TEST(BatchTest, SquareRootLanesAtTheirEdges) {
 // The inverse functions' lanes where they hand over or switch methods: every
 // pair of parts from a set around the identity bounds of the arcsine
 // (2.58e-8) and the arctangent (1.83e-8), the series' upper end (a modulus
-// of 0.1, reached along an axis and along the diagonal), the series lanes'
-// bound of 1/4, the unit circle and the points +-1 and +-i, the arctangent's
-// value at infinity (2^53), the roots' rescaling (2^500), the whole-plane
-// lanes' bound of 2^1000, signed zeros and subnormals, for the six inverse
-// functions.
+// of 0.1, reached along an axis and along the diagonal, which is also the
+// bound on each part of the series lanes), the unit circle and the points +-1 and +-i, the
+// arctangent's value at infinity (2^53), the roots' rescaling (2^500), the whole-plane lanes' bound
+// of 2^1000, signed zeros and subnormals, for the six inverse functions.
 TEST(BatchTest, SeriesLanesAtTheirEdges) {
   const double identity = 0x1.bb67ae8584caap-26;
   const double atan_identity = 0x1.3988e1409212ep-26;
