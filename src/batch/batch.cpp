@@ -321,19 +321,29 @@ struct Chunk {
 template <bool (*takes)(const Inputs&)>
 void gather(const Arrays& arrays, std::size_t start, std::size_t count, std::size_t width,
             Complex spare, Chunk& c) {
-  c.lanes = 0;
-  c.rest_count = 0;
-  for (std::size_t k = start; k < start + count; ++k) {
-    const Inputs in = read(arrays, k);
+  std::size_t lanes = 0;
+  std::size_t rest = 0;
+  const auto append = [&](std::size_t k, const Inputs& in) {
     if (takes(in)) {
-      c.lane_of[c.lanes] = k;
-      c.a[c.lanes] = in.a;
-      c.b[c.lanes] = in.b;
-      ++c.lanes;
+      c.lane_of[lanes] = k;
+      c.a[lanes] = in.a;
+      c.b[lanes] = in.b;
+      ++lanes;
     } else {
-      c.rest[c.rest_count++] = k;
+      c.rest[rest++] = k;
     }
+  };
+  if (arrays.first_complex && !arrays.with_base) {
+    // z alone, read through a pointer that steps by the stride.
+    const char* at = arrays.first + static_cast<std::ptrdiff_t>(start) * arrays.first_stride;
+    for (std::size_t k = start; k < start + count; ++k, at += arrays.first_stride) {
+      append(k, {load(at), load(at + sizeof(double)), 0.0});
+    }
+  } else {
+    for (std::size_t k = start; k < start + count; ++k) append(k, read(arrays, k));
   }
+  c.lanes = lanes;
+  c.rest_count = rest;
   c.padded = (c.lanes + width - 1) / width * width;
   for (std::size_t l = c.lanes; l < c.padded; ++l) {
     c.a[l] = spare.re;
@@ -355,6 +365,31 @@ bool few_series_candidates(const Arrays& arrays, std::size_t start, std::size_t 
     if (found == 2) return false;
   }
   return true;
+}
+
+// Writes the result of every lane whose done[l] is not 0 (of every lane
+// where done is null) to its element, with the code 0 where kWithCode, and
+// adds the other lanes' elements to the rest. The arrays' fields are read
+// once: the compiler would otherwise read them again after every store
+// through w, which might have changed them.
+template <bool kWithCode>
+void write_lanes(const Arrays& arrays, Chunk& c, const unsigned char* done) {
+  char* const w = arrays.w;
+  const std::ptrdiff_t w_stride = arrays.w_stride;
+  unsigned char* const status = kWithCode ? arrays.status : nullptr;
+  std::size_t rest = c.rest_count;
+  for (std::size_t l = 0; l < c.lanes; ++l) {
+    const std::size_t k = c.lane_of[l];
+    if (done != nullptr && done[l] == 0) {
+      c.rest[rest++] = k;
+      continue;
+    }
+    char* const at = w + static_cast<std::ptrdiff_t>(k) * w_stride;
+    store(at, c.re[l]);
+    store(at + sizeof(double), c.im[l]);
+    if (status != nullptr) status[k] = CXFUN_BATCH_OK;
+  }
+  c.rest_count = rest;
 }
 
 bool series_takes(const Inputs& in) { return series_lane_is_candidate(in.a, in.b); }
@@ -411,14 +446,7 @@ std::size_t series_through_lanes(std::size_t n, const Arrays& arrays, const Lane
       gather<series_takes>(arrays, start, count, width, {0.0, 0.0}, c);
     }
     if (c.lanes != 0) level.series(kKind, c.a, c.b, c.re, c.im, taken, c.padded);
-    for (std::size_t l = 0; l < c.lanes; ++l) {
-      if (taken[l] != 0) {
-        write(arrays, c.lane_of[l], {c.re[l], c.im[l]});
-        if (arrays.status != nullptr) arrays.status[c.lane_of[l]] = CXFUN_BATCH_OK;
-      } else {
-        c.rest[c.rest_count++] = c.lane_of[l];
-      }
-    }
+    write_lanes<true>(arrays, c, taken);
     if (c.rest_count != 0) {
       failed += through_the_single_path<element, 2>({c.rest_count, c.rest}, arrays, caught, state);
     }
@@ -446,7 +474,8 @@ std::size_t sqrt_through_lanes(std::size_t n, const Arrays& arrays, const Lanes&
     // Spare lanes get z = 4, whose root is exact.
     gather<sqrt_takes>(arrays, start, count, width, {4.0, 0.0}, c);
     if (c.lanes != 0) level.sqrt(c.a, c.b, c.re, c.im, c.padded);
-    for (std::size_t l = 0; l < c.lanes; ++l) write(arrays, c.lane_of[l], {c.re[l], c.im[l]});
+    // The status is written for the whole chunk below.
+    write_lanes<false>(arrays, c, nullptr);
     fp_state::Word flags = fp_state::read_flags();
     for (std::size_t r = 0; r < c.rest_count; ++r) {
       const Inputs in = read(arrays, c.rest[r]);
@@ -517,15 +546,12 @@ std::size_t logarithm_through_lanes(std::size_t n, const Arrays& arrays, const L
         level.divide(c.re, c.im, dh, dl, divided, c.padded);
       }
     }
-    for (std::size_t l = 0; l < c.lanes; ++l) {
-      const std::size_t k = c.lane_of[l];
-      if (decided[l] == 0 || (kKind == LogKind::kLog && divided[l] == 0)) {
-        c.rest[c.rest_count++] = k;
-        continue;
+    if constexpr (kKind == LogKind::kLog) {
+      for (std::size_t l = 0; l < c.lanes; ++l) {
+        decided[l] = decided[l] != 0 && divided[l] != 0 ? 1 : 0;
       }
-      write(arrays, k, {c.re[l], c.im[l]});
-      if (arrays.status != nullptr) arrays.status[k] = CXFUN_BATCH_OK;
     }
+    write_lanes<true>(arrays, c, decided);
     fp_state::Word flags = fp_state::read_flags();
     for (std::size_t r = 0; r < c.rest_count; ++r) {
       failed += direct_element<element, reach, inputs>(arrays, c.rest[r], flags);
