@@ -263,7 +263,7 @@ bool atan2_fast(double y, double x, double& result) {
   return run_fast_path<Atan2FastPath>(y, x, &result);
 }
 
-double atan2_accurate(double y, double x) {
+Triple atan2_triple(double y, double x) {
   const Angle g = reduce(y, x);
   double th, tl, rest;
   quotient(g.a, g.b, th, tl, rest);
@@ -286,8 +286,12 @@ double atan2_accurate(double y, double x) {
     v = g.swapped != g.x_negative ? add(k_pi, neg(v)) : add(k_pi, v);
   }
   if (std::signbit(y)) v = neg(v);
+  return v;
+}
+
+double atan2_accurate(double y, double x) {
   double hi, lo, err, result;
-  triple_pair(v, hi, lo, err);
+  triple_pair(atan2_triple(y, x), hi, lo, err);
   if (round_twice_fast(hi, lo, err, result)) return result;
   return atan2_multiprecision(y, x);
 }
