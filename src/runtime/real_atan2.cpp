@@ -263,7 +263,11 @@ bool atan2_fast(double y, double x, double& result) {
   return run_fast_path<Atan2FastPath>(y, x, &result);
 }
 
-Triple atan2_triple(double y, double x) {
+namespace {
+
+// The accurate path's angle as a triple, inlined into atan2_accurate so
+// that the path costs no extra call.
+[[gnu::always_inline]] inline Triple accurate_angle(double y, double x) {
   const Angle g = reduce(y, x);
   double th, tl, rest;
   quotient(g.a, g.b, th, tl, rest);
@@ -289,12 +293,16 @@ Triple atan2_triple(double y, double x) {
   return v;
 }
 
+}  // namespace
+
 double atan2_accurate(double y, double x) {
   double hi, lo, err, result;
-  triple_pair(atan2_triple(y, x), hi, lo, err);
+  triple_pair(accurate_angle(y, x), hi, lo, err);
   if (round_twice_fast(hi, lo, err, result)) return result;
   return atan2_multiprecision(y, x);
 }
+
+Triple atan2_triple(double y, double x) { return accurate_angle(y, x); }
 
 }  // namespace real
 
