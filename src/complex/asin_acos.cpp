@@ -17,6 +17,13 @@
 // asin(x +- 0i) = (pi/2, -arcosh x) for x > 1.
 //
 // ZACOS is pi/2 - asin z.
+//
+// Accuracy: against MPC, on the fixed sample of the accuracy test (ctest
+// AccuracyTest.LargestErrorPerFunction, moduli 1e-10 to 1e10 and around +-1
+// and +-i), a normwise relative error |w - e| / |e| of at most 3 ulp
+// (2^-52) for ZASIN and 2 for ZACOS; where the result is a difference of
+// terms of size pi/2 (ZASIN's logarithmic method for 0.1 < |z| <= 1, ZACOS
+// for |z - 1| < 1/4) the error relative to pi/2 is at most 2 and 1.25 ulp.
 #include <cmath>
 #include <utility>
 

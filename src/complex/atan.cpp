@@ -15,6 +15,11 @@
 // Near +i and -i the three quantities 1 - R^2 and (R^2 +- 2y) + 1 cancel. Where
 // one of them comes out below 1/2 in magnitude it is formed again from x and y
 // as 1 - x^2 - y^2 or x^2 + (y +- 1)^2, which keep their digits there.
+//
+// Accuracy: against MPC, on the fixed sample of the accuracy test (ctest
+// AccuracyTest.LargestErrorPerFunction, moduli 1e-10 to 1e10 and around +-1
+// and +-i), a normwise relative error |w - e| / |e| of at most 2.5 ulp
+// (2^-52).
 #include <cmath>
 
 #include "complex/complex_routines.h"

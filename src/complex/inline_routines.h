@@ -23,6 +23,13 @@
 //            (|T|, +-S) for x < 0, the sign of y choosing (a zero y counts
 //            as positive, so the negative real axis gives +i sqrt|x|).
 //   ln z   = (ln R, arg z).
+//
+// Accuracy: against MPC, on the fixed sample of the accuracy test (ctest
+// AccuracyTest.LargestErrorPerFunction, moduli 1e-10 to 1e10 and around +-1
+// and +-i, so the common cases only), a normwise relative error
+// |w - e| / |e| of at most 1.5 ulp (2^-52) for ZA1S, ZS1RT and ZL1G and
+// 0.75 ulp for ZARG; ZL1G's error relative to 1 is at most 1.25 ulp for
+// |z - 1| < 1/4, where ln R is small.
 #ifndef CXFUN_COMPLEX_INLINE_ROUTINES_H
 #define CXFUN_COMPLEX_INLINE_ROUTINES_H
 

@@ -6,6 +6,13 @@
 //
 // On the real axis acosh keeps i acos x for x <= 1 (so acosh(-3) = (1.76..,
 // pi)), and for x > 1 gives the real inverse cosh, (arcosh x, +0).
+//
+// Accuracy: against MPC, on the fixed sample of the accuracy test (ctest
+// AccuracyTest.LargestErrorPerFunction, moduli 1e-10 to 1e10 and around +-1
+// and +-i), a normwise relative error |w - e| / |e| of at most 3 ulp
+// (2^-52) for ZASINH, 2 for ZACOSH and 2.5 for ZATANH; where the result is
+// a difference of terms of size pi/2 (ZASINH for 0.1 < |z| <= 1, ZACOSH for
+// |z - 1| < 1/4) the error relative to pi/2 is at most 2 and 1.25 ulp.
 #include "complex/complex_routines.h"
 #include "errors/routine_stack.h"
 

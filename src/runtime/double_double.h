@@ -132,8 +132,11 @@ inline void two_prod(double a, double b, double& p, double& e) {
 
 inline void two_square(double a, double& p, double& e) { two_square_with<kTargetFma>(a, p, e); }
 
-// A number held as h + m + l, each part at most about half an ulp of the
-// part before after renormalisation (about 159 significant bits).
+// A number held as h + m + l. The results of the operations below are
+// ordered: |m| <= 2^-52.9 |h| and |l| <= 2^-52.9 |m| (h is the sum rounded,
+// m the remainder rounded, l what is left), so |m + l| < 2^-52.8 |h|, about
+// 159 significant bits; the bounds below are for such operands and
+// eps = 2^-53, the unit roundoff.
 struct Triple {
   double h;
   double m;
@@ -141,8 +144,8 @@ struct Triple {
 };
 
 // Brings h, m, l into order: h = h + m + l rounded, then the remainder
-// split the same way. The sum is unchanged except for the rounding of the
-// last part (relative 2^-106 of it).
+// split the same way. Every step is an exact sum (two_sum), so h + m + l is
+// a + b + c exactly.
 inline Triple renormalize(double a, double b, double c) {
   double s, t, h, u, m, l;
   two_sum(b, c, s, t);
@@ -153,10 +156,13 @@ inline Triple renormalize(double a, double b, double c) {
   return {h, m, l};
 }
 
-// a + b. The parts are added by size class with exact sums; only the last
-// part's sum is rounded, so the relative error is about 2^-155 of
-// |a| + |b| (more of the result only when the two cancel, which the callers
-// avoid).
+// a + b. The parts are added by size class with exact sums; only the three
+// sums of the low parts are rounded: of a.l + b.l, of the remainders e1
+// (at most eps |a.m + b.m|) and f1 (at most eps |s1 + e0|), and of the
+// two, at most 2 eps (|a.l| + |b.l| + |e1| + |f1|). So the error is at most
+// 2^-51.9 (|a.l| + |b.l|) + 2^-103.9 (|a.m| + |b.m|) + 2^-156.9 (|a.h| + |b.h|),
+// below 2^-155 (|a| + |b|) for ordered operands (more of the result only
+// when the two cancel, which the callers avoid).
 inline Triple add(const Triple& a, const Triple& b) {
   double s0, e0, s1, e1, t1, f1;
   two_sum(a.h, b.h, s0, e0);
@@ -167,8 +173,10 @@ inline Triple add(const Triple& a, const Triple& b) {
 }
 
 // a * b. The products of parts down to 2^-106 of the result are exact pairs
-// or single rounded products of size 2^-106, whose errors are about 2^-159;
-// the products of size 2^-159 and below are dropped (error about 2^-157).
+// or single rounded products of size at most 2^-105.8 |a b|, rounded with
+// eps each; the products of size 2^-158.7 and below are dropped (at most
+// 2^-157.7 together), and the six sums of the low parts round at most
+// 2^-155.8 |a b| each: in all at most 2^-153.8 |a b|, below 2^-153.
 inline Triple mul(const Triple& a, const Triple& b) {
   double p00, e00, p01, e01, p10, e10;
   two_prod(a.h, b.h, p00, e00);
@@ -181,7 +189,8 @@ inline Triple mul(const Triple& a, const Triple& b) {
   return renormalize(p00, t1, low);
 }
 
-// a * d for a double d.
+// a * d for a double d: the rounded product a.l d and the two sums of the
+// low parts, at most 2^-155.9 |a d|, below 2^-155.
 inline Triple mul(const Triple& a, double d) {
   double p0, e0, p1, e1;
   two_prod(a.h, d, p0, e0);
@@ -194,8 +203,11 @@ inline Triple mul(const Triple& a, double d) {
 
 inline Triple neg(const Triple& a) { return {-a.h, -a.m, -a.l}; }
 
-// a / b by three rounds of the remainder (each remainder formed with the
-// triple product, error about 2^-150 of the quotient).
+// a / b by three rounds of the remainder. q0 = a.h / b.h is within 2^-51.2
+// of a / b, so |a - b q0| <= 2^-51.2 |a| and forming it errs by at most
+// 2^-153.4 |a| (a mul and an add); the second remainder is 2^-51.2 smaller
+// again, and q2, its quotient by b.h, within 2^-51.2 of it: in all at most
+// 2^-152.7 |a / b|, below 2^-152.
 inline Triple div(const Triple& a, const Triple& b) {
   const double q0 = a.h / b.h;
   Triple r = add(a, neg(mul(b, q0)));

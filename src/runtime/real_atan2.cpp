@@ -28,34 +28,64 @@
 // rounded exactly from the quotient, its remainder's sign and the sign of
 // -t^3 / 3.
 //
-// Fast path, relative error below 2^-65 (its quick rounding test decides all
-// but about one argument in 800, the exact test all but one in 3000). u is
-// formed as a double-double with relative error about 2^-104: the numerator
-// a - c b and the denominator b + c a as exact pairs (the second to 2^-106),
-// their quotient rounded and one correction from its exact remainder.
-// atan u = u - u^3/3 + ... - u^11/11 (truncation below u^13 / 13 = 2^-91 u /
-// 13); atan c + uh is summed exactly and the rest, ul (1 - uh^2) +
-// uh^3 (-1/3 + ...), in double. That tail, of size |u|^3 / 3, takes about
-// eight roundings of 2^-53 of it: 2^-65.7 of a result of about |u| in the
-// worst case, |u| = 2^-7 with j = 0 or 1 (the result is at least
-// atan(1/128) > 2^-7.01 for j >= 1, and about u for j = 0); the other
-// rounding errors add about 2^-100. The tools/rounding check against MPFR
-// prints the largest error seen (2^-66.7 in 10 million arguments).
+// Bounds. eps = 2^-53 is the unit roundoff: a rounded operation errs by at
+// most eps of its result. |u| <= 2^-7 (1 + 2^-40), t - c being at most 1/128
+// and a hair. The result is at least atan t >= |u| (1 - 2^-14 / 3) for
+// j = 0, at least atan(1/128) > 2^-7.0007 for j >= 1 (t at least 1/128),
+// and at least pi/4 where pi enters.
 //
-// Accurate path, relative error about 2^-140: triple-double arithmetic
-// (double_double.h) throughout: t to 2^-159, u by a triple division (about
-// 2^-150), atan u as the series to u^23 (truncation u^25 / 25 < 2^-175 u)
-// by Horner's rule in u^2, and three-part constants atan(j/64) and pi. Its
-// bound, taken as 2^-128 (round_twice.h), and the rounding of the triple to
-// a pair (2^-106) decide the double rounding of every argument whose angle
+// Fast path, relative error below kAtan2FastError = 2^-65 (real_atan2.h);
+// its quick rounding test decides all but about one argument in 800, the
+// exact test all but one in 3000. u is formed as a double-double uh + ul
+// within 27 eps^2 = 2^-101.2 of u: the numerator a - c b exactly, the
+// denominator b + c a to within 2 eps^2 (one rounding of its low part),
+// their quotient rounded and one correction from its exact remainder (the
+// correction's five roundings and the omitted low part of the denominator,
+// each at most a few eps^2 of u). For j = 0 it is the quotient a / b with a
+// correction from its exact remainder (2 eps^2). atan u = u - u^3/3 + ... -
+// u^11/11; atan c + uh is summed exactly and the rest,
+// tail = ul (1 - uh^2) + uh^3 S, S = -1/3 + uh^2/5 - ... - uh^8/11, in
+// double. Absolute errors, |u|^3 <= 2^-21:
+//   uh^3 S: uh^2, uh^3 and the product rounded (eps |uh|^3), and S's two sums
+//     near 1/3 and the coefficient 1/3 (0.67 eps), times |uh|^3    2^-73.26
+//   the tail's sum, eps (|uh|^3 / 3 + |ul|)                         2^-75.58
+//   ul (1 - uh^2) for ul / (1 + uh^2), and its two roundings        2^-87.99
+//   truncation, |u|^13 / 13                                         2^-94.70
+//   uh + ul against u                                               2^-108.25
+// For j = 0 without pi the tail is the whole low part: below 2^-66.00 of
+// the result. For j >= 1 the last sum of the low part adds eps |tail| and the
+// parts of atan c and their rounding (at most eps^2 of the result): below
+// 2^-65.78 of a result above 2^-7.0007. Where pi enters, with its third
+// part omitted (2^-106 pi), below 2^-72.4 of a result of at least pi/4.
+// The bound 2^-65 covers all three. The tools/rounding check against MPFR
+// prints the largest error seen: 2^-66.74 in 10 million arguments.
+//
+// Accurate path, relative error below 2^-150.5: triple-double arithmetic
+// (double_double.h: add at most 2^-155 (|a| + |b|), mul at most 2^-153 |a b|,
+// mul by a double 2^-155 |a d|, div 2^-152 |a / b|) throughout: t to
+// 2^-159 |t| (the third part of the quotient, rounded once); u = t for
+// j = 0, otherwise (t - c) / (1 + t c), whose numerator is exact (t.h - c by
+// Sterbenz's lemma) and whose denominator and quotient add at most
+// 2^-152 + 2 2^-155 of u, the error of t passing with a factor of at most
+// 1.0001; atan u as the series to u^23 (truncation |u|^25 / 25 < 2^-172 |u|)
+// by Horner's rule in u^2 with three-part coefficients (2^-159 each), each
+// step adding at most 2^-155 of its size (the steps before shrink by
+// u^2 <= 2^-14); the sum with the three-part atan(j/64) (2^-159) adds
+// 2^-155 (|atan c| + |atan u|), at most 3 2^-155 of the result (c >= 1/64,
+// |u| <= 1/128); and pi's multiple (2^-159 pi) the same again, the sum at
+// most three times the result. In all: below 2^-152.6 for j = 0, 2^-150.8
+// for j >= 1, 2^-150.5 where pi enters. kTripleError = 2^-128
+// (round_twice.h) bounds it. With the rounding of the triple to a pair
+// (2^-106) it decides the double rounding of every argument whose angle
 // lies further than that from a decision point (2^-65 relative apart from
 // the nearest doubles' midpoints). The rest, about one in 2^52 of the
 // arguments that reach this path, go on to the multiprecision path
 // (multiprecision.cpp), which decides every argument. Among them are all
-// the arguments whose angle lies within 2^-140 of a decision point: were
+// the arguments whose angle lies within 2^-128 of a decision point: were
 // the angles of the 2^114 distinct quotients y / x with a ratio of at least
 // 2^-600 spread at random against the decision points (two per double),
-// about 2^114 2^-86 = 2^28 would.
+// about 2^114 2^-74 = 2^40 would. The rounding tool's largest error of the
+// triple: 2^-156.11 in 10 million arguments.
 #include "runtime/real_atan2.h"
 
 #include <cfloat>
@@ -172,8 +202,8 @@ template <bool kFma>
     fast_two_sum(b, q, dh, d_err);
     const double dl = d_err + q_err;
     // uh = nh / dh rounded; the remainder nh - uh dh is exact, and with
-    // nl - uh dl and times 1 / dh (formed alongside uh) it gives ul to
-    // 2^-104 of u.
+    // nl - uh dl and times 1 / dh (formed alongside uh) it gives uh + ul
+    // within 27 eps^2 = 2^-101.2 of u (the bounds at the top).
     const double inverse_d = 1.0 / dh;
     uh = nh / dh;
     two_prod_with<kFma>(uh, dh, p, p_err);
@@ -263,7 +293,11 @@ bool atan2_fast(double y, double x, double& result) {
   return run_fast_path<Atan2FastPath>(y, x, &result);
 }
 
-double atan2_accurate(double y, double x) {
+namespace {
+
+// The accurate path's angle as a triple, inlined into atan2_accurate so
+// that the path costs no extra call.
+[[gnu::always_inline]] inline Triple accurate_angle(double y, double x) {
   const Angle g = reduce(y, x);
   double th, tl, rest;
   quotient(g.a, g.b, th, tl, rest);
@@ -286,11 +320,19 @@ double atan2_accurate(double y, double x) {
     v = g.swapped != g.x_negative ? add(k_pi, neg(v)) : add(k_pi, v);
   }
   if (std::signbit(y)) v = neg(v);
+  return v;
+}
+
+}  // namespace
+
+double atan2_accurate(double y, double x) {
   double hi, lo, err, result;
-  triple_pair(v, hi, lo, err);
+  triple_pair(accurate_angle(y, x), hi, lo, err);
   if (round_twice_fast(hi, lo, err, result)) return result;
   return atan2_multiprecision(y, x);
 }
+
+Triple atan2_triple(double y, double x) { return accurate_angle(y, x); }
 
 }  // namespace real
 

@@ -34,6 +34,11 @@ bool atan2_fast_without_run_time_fma(double y, double x, double& result);
 inline constexpr double kAtan2FastError = 0x1p-65;
 void atan2_fast_pair(double y, double x, double& hi, double& lo);
 
+// The accurate path's triple-double angle (double_double.h) before its
+// rounding, within kTripleError of it (round_twice.h), for the rounding tool.
+struct Triple;
+Triple atan2_triple(double y, double x);
+
 }  // namespace real
 }  // namespace cxfun
 

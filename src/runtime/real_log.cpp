@@ -10,7 +10,7 @@
 //
 //   ln x = e ln 2 + (-ln r) + ln(1 + z),   z = m r - 1,
 //
-// where z is exact in one double and |z| < 1.5 2^-9: m r - 1 is a multiple of
+// where z is exact in one double and |z| <= 1.5 2^-9: m r - 1 is a multiple of
 // 2^-61 below 2^-8 (tools/rounding/make_tables checks every entry). It is
 // formed exactly by a fused multiply-add, or as (mh r - 1) + ml r with m
 // split into 27 and 26 bits, whose every step is exact. For j = 0, 255 and
@@ -19,42 +19,80 @@
 // at most 1.005 |ln x| and the three terms never cancel by more than a
 // factor of 4 (checked over every entry's interval when the table was made).
 //
-// Fast path, relative error below 2^-66 (its quick rounding test decides all
-// but about one argument in 1000, the exact test all but one in 3000).
-// e ln 2 is kLn2[0] e (exact: 42 bits times at most 11) + kLn2[1] e (exact)
-// and the omitted kLn2[2] e (below 2^-75 of the result, which is at least
-// 0.34 when e != 0). The table's first part of -ln r is a multiple of 2^-42,
-// so its sum s with e kLn2[0] is exact, and |s| >= |z| where s != 0
-// (make_tables checks it), so s + z is Dekker's exact sum c + c_err. Then:
-// - e != 0: ln(1 + z) - z = z^2 Q, Q = -1/2 + z/3 - ... + z^5/7, is summed
-//   in double. Its roundings (z^2, Q, the last sum, each about 2^-53 of
-//   z^2 / 2 <= 2^-17.8) and the truncation below z^8 / 8 (2^-70.3) add up
-//   to below 2^-68.6, 2^-67 of a result of at least 0.34.
+// Bounds. eps = 2^-53 is the unit roundoff: a rounded operation errs by at
+// most eps of its result. |z| <= zmax = 1.5 2^-9 (j = 255, r = 1). With e != 0
+// the result is at least 0.345 |e| (ln 1.4121 and -ln(1.4121 / 2) are 0.3451
+// and 0.3481), with e = 0 at least |z| / 1.005 (at least 2^-9 where r != 1,
+// and ln(1 + z) itself where r = 1), both checked over every table entry.
+//
+// Fast path, relative error below kLogFastError = 2^-66 (real_log.h); its
+// quick rounding test decides all but about one argument in 1000, the exact
+// test all but one in 3000. e ln 2 is kLn2[0] e (exact: 42 bits times at
+// most 11) + kLn2[1] e (exact) and the omitted (kLn2[2] + kLn2[3]) e, below
+// 2^-86.2 |e|. The table's first part of -ln r is a multiple of 2^-42, so its
+// sum s with e kLn2[0] is exact, and |s| >= |z| where s != 0 (make_tables
+// checks it), so s + z is Dekker's exact sum c + c_err. Then:
+// - e != 0: ln(1 + z) - z = z^2 Q, Q = -1/2 + z/3 - ... + z^5/7 (|Q| <= 0.501),
+//   is summed in double. Absolute errors, zmax^2 = 2^-16.83:
+//     truncation, |z|^8 / 8 / (1 - |z|)                 2^-70.32
+//     z^2 rounded, eps zmax^2 |Q|                       2^-70.83
+//     Q: its two sums near 1/2 (2^-54 each) and the
+//       rest (2^-62), times zmax^2                      2^-69.83
+//     zz q rounded, and the last sum (it and the
+//       low terms below 2^-17.8)                        2^-70.83 + 2^-70.83
+//     the omitted e kLn2[2] (|e| = 1; per unit of e)    2^-86.20
+//     low = e kLn2[1] + -ln r's second part rounded,
+//       and its sum with c_err; the third part of -ln r 2^-94.8 + 2^-95.4 + 2^-97.0
+//   in all below 2^-68.14, 2^-66.61 of a result of at least 0.345 (every
+//   term but the last three is the same for larger |e|, whose results are
+//   larger).
 // - e = 0, where the result may be as small as z: -z^2 / 2 is also summed
 //   exactly (z^2 is an exact product) and the rest,
-//   ln(1 + z) - z + z^2 / 2 = z^3 P, P = 1/3 - z/4 + ... - z^5/8, has a
-//   truncation below z^9 / 9 (2^-70.5 of the result, |z| being at most
-//   1.5 2^-9 and 1.005 |ln x|) and is summed in double: about five
-//   roundings of 2^-53 of its size z^3 / 3, 2^-69 of the result.
-// The rounding errors of the small terms add about 2^-100. Where the CPU
-// has the fused multiply-add, the small terms are formed with it (one
-// rounding where the others take two; both within these bounds). The
-// tools/rounding check against MPFR prints the largest error seen.
+//   ln(1 + z) - z + z^2 / 2 = z^3 P, P = 1/3 - z/4 + ... - z^5/8 (|P| <= 0.335),
+//   is summed in double. Relative to the result, with |z|^3 at most
+//   zmax^2 = 2^-16.83 of it: the truncation |z|^9 / 9 (2^-70.48); z zz
+//   rounded, twice eps (2^-70.41); P's two sums near 1/3 and its coefficient
+//   1/3 (2^-70.41); the product and the two sums that add the small terms
+//   (2^-71.41 each: eps times z^3 P, the second part of -ln r being below
+//   2^-35.8 of the result); the third part of -ln r (2^-90.36, the largest
+//   over the entries, as are the other table terms); and the rest below
+//   2^-88: in all below 2^-68.26.
+// The bound 2^-66 covers both. Where the CPU has the fused multiply-add,
+// the small terms are formed with it: one rounding where the sums above
+// count two, each no larger than the one it replaces. The tools/rounding
+// check against MPFR prints the largest error seen: 2^-68.86 in 10 million
+// arguments.
 //
-// Accurate path, relative error about 2^-140: the same reduction with
-// triple-double arithmetic (double_double.h): e ln 2 from four parts,
-// -ln r from its three-part table entry (2^-148 absolute, 2^-139 of a result
-// of at least 2^-9 where it is not 0), and ln(1 + z) as the
-// series in z to z^20 (truncation z^21 / 21 < 2^-168 |z|) by Horner's rule
-// with three-part coefficients, each step's error about 2^-150 of its size.
-// Its bound, taken as 2^-128 (round_twice.h), and the rounding of the
-// triple to a pair (2^-106) decide the double rounding of every argument
-// whose logarithm lies further than that from a decision point (the
-// decision points are 2^-65 relative apart from the nearest doubles'
+// Accurate path, relative error below 2^-139.3: the same reduction with
+// triple-double arithmetic (double_double.h, whose add errs by at most
+// 2^-155 (|a| + |b|) for ordered operands, and by at most
+// 2^-51.9 (|a.l| + |b.l|) + 2^-103.9 (|a.m| + |b.m|) + 2^-156.9 (|a.h| + |b.h|)
+// in general). ln(1 + z) is the series in z to z^20 (truncation
+// |z|^21 / 21 < 2^-172 |z|) by Horner's rule with three-part coefficients
+// (2^-159 each): each step adds at most 2^-155 of its size, and the errors
+// of the steps before shrink by |z| < 2^-8.4 each, 2^-153.9 of ln(1 + z) in
+// all. e ln 2 is formed from four parts to within 2^-150 |e| (the rounding
+// of its third part) and -ln r's entry is within 2^-53 of its third part
+// (2^-150 absolute). Then:
+// - e != 0: the sum of e ln 2 and -ln r (its first parts sum exactly; the
+//   general bound of add gives 2^-147.3 |e| + 2^-146.6), the two errors
+//   above and the last sum (2^-155 of the result) make below 2^-144.2 of a
+//   result of at least 0.345 |e|.
+// - e = 0, r != 1: -ln r enters as it is, and the last sum adds at most
+//   2^-51.9 |-ln r's third part| + 2^-103.9 |its second part| (2^-142.3 and
+//   2^-139.7 of the result) + 2^-156.9 |first parts|, which sum to at most
+//   3.02 times the result: with the entry's own error (2^-143.4) and the
+//   series', below 2^-139.3.
+// - e = 0, r = 1: the series alone, below 2^-153.9.
+// kTripleError = 2^-128 (round_twice.h) bounds all three. With the rounding
+// of the triple to a pair (2^-106) it decides the double rounding of every
+// argument whose logarithm lies further than that from a decision point
+// (the decision points are 2^-65 relative apart from the nearest doubles'
 // midpoints), and the rounding to 64 bits for real_log_64 likewise. The
 // rest, about one in 2^52 of the arguments that reach this path, go on to
 // the multiprecision path (multiprecision.cpp), which decides every
-// argument.
+// argument. The rounding tool's largest error of the triple: 2^-145.29 in
+// 10 million arguments.
 #include "runtime/real_log.h"
 
 #include <cmath>
@@ -232,7 +270,8 @@ bool log_fast_without_run_time_fma(double x, int extra, double& result) {
   return LogFastPath::run<kTargetFma>(x, extra, &result);
 }
 
-// ln(x 2^extra) as a triple, error about 2^-140.
+// ln(x 2^extra) as a triple, relative error below 2^-139.3 (the bounds at
+// the top).
 Triple log_triple(double x, int extra) {
   const Reduced red = reduce<kTargetFma>(x, extra);
   const double e = red.e;
@@ -249,12 +288,20 @@ Triple log_triple(double x, int extra) {
   return add(add(e_ln2, kLogTable[red.i].minus_log_r), series);
 }
 
-// ln x as a double-double with relative error below 2^-98, for the base's
-// logarithm: e ln 2 and -ln r as in the fast path (plus their third parts),
-// and ln(1 + z) by Horner's rule, in double-double for the terms to z^6 and
-// in double for z^7 to z^16 (their rounding errors are below 2^-53 of
-// z^6 / 6 < 2^-101 |z|; truncation below z^17 / 17 < 2^-132 |z|). Each
-// double-double step errs by about 2^-104 of its size.
+// ln x as a double-double with relative error below 2^-101.6, for the
+// base's logarithm (real_log_64 tests its rounding against 2^-97): e ln 2
+// and -ln r as in the fast path (plus their third parts: 2^-138 |e| absolute
+// with the omitted fourth part of ln 2), and ln(1 + z) by Horner's rule, in
+// double-double for the terms to z^6 and in double for z^7 to z^16 (their
+// rounding errors, at most 0.6 eps |z|^7, are below 2^-104.2 of ln(1 + z);
+// truncation below z^17 / 17 < 2^-138 |z|). Each double-double step
+// c_k + z acc adds at most 4.1 eps^2 of its size (the dropped third part of
+// c_k and four roundings of low parts), the last product 3 eps^2: the series
+// is within 2^-102.6 of ln(1 + z). The last two sums add at most
+// eps^2 (3 |b| + 2 |ln(1 + z)| + |result|) for b = e ln 2 - ln r, which is
+// 4.1 eps^2 = 2^-104 of the result for e != 0 and 10.1 eps^2 = 2^-102.7 for
+// e = 0 (|b| + |ln(1 + z)| at most 3.02 times the result): below 2^-101.6 in
+// all. The rounding tool's largest error: 2^-104.06 in 10 million arguments.
 void log_double_double(double x, double& hi, double& lo) {
   const Reduced red = reduce<kTargetFma>(x, 0);
   const double e = red.e;

@@ -48,6 +48,12 @@ void log_fast_pair(double x, int extra, double& hi, double& lo);
 // error below 2^-98), for the rounding tool.
 void log_double_double(double x, double& hi, double& lo);
 
+// The accurate path's triple-double value of ln(x 2^extra) (double_double.h)
+// before its rounding, within kTripleError of it (round_twice.h), for the
+// rounding tool.
+struct Triple;
+Triple log_triple(double x, int extra);
+
 }  // namespace real
 }  // namespace cxfun
 

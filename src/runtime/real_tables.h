@@ -16,17 +16,16 @@ struct LogEntry {
   Triple minus_log_r;
 };
 
-// The significands M of [1, 2) rounded to j / 256 from j = kHalveFrom on
-// (1 + 106/256 is just above sqrt 2) are halved, and the exponent grows by
-// one. The table starts at that j, so that the bits of x minus those of
+// The tables and kHalveFrom, the first significand j / 256 that the
+// logarithm's reduction halves.
+#include "runtime/real_tables.inc"
+
+// The table starts at j = kHalveFrom, so that the bits of x minus those of
 // kLogHalvingPoint = (1 + (kHalveFrom - 1/2) / 256) / 2 give the table's
 // index (bits 44 to 51), the exponent (bits 52 up, with the halving) and,
 // subtracted from x, the reduced significand.
-constexpr int kHalveFrom = 106;
 constexpr std::uint64_t kLogHalvingPoint =
     0x3fe0000000000000ULL | (static_cast<std::uint64_t>(2 * kHalveFrom - 1) << 43);
-
-#include "runtime/real_tables.inc"
 
 }  // namespace cxfun::real
 

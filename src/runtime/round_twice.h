@@ -47,9 +47,11 @@ inline bool round_twice_fast(double hi, double lo, double err, double& out) {
 
 // The error bound, relative to the value, that the triple-double paths of
 // the real functions are held to. Their error analyses (the comments at the
-// top of real_log.cpp and real_atan2.cpp) give about 2^-139 to 2^-140; the
-// bound leaves a factor of 2^11 for what those estimates round off. A wider
-// bound only sends more arguments on to the multiprecision path.
+// top of real_log.cpp and real_atan2.cpp) give below 2^-139.3 for the
+// logarithm (with e = 0 and r != 1; 2^-144.2 elsewhere) and below 2^-150.5
+// for the arctangent, so 2^-128 bounds both with a factor of 2^11.3 to
+// spare; the rounding tool's largest errors are 2^-145.29 and 2^-156.11.
+// A wider bound only sends more arguments on to the multiprecision path.
 inline constexpr double kTripleError = 0x1p-128;
 
 // A triple-double value h + m + l as a pair hi + lo with hi = hi + lo

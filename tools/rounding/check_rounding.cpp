@@ -12,8 +12,10 @@
 // prints the number of arguments, the differences (the first
 // ones in full), how many reached the accurate path (each of them is
 // checked like the rest, and the accurate path and the multiprecision path
-// are also checked on their own on every 16th argument), the largest relative error of the fast
-// path's unrounded value seen (against its stated bound), and the arguments whose exact values lie
+// are also checked on their own on every 16th argument), the largest relative errors seen of the
+// fast path's unrounded value and of the accurate path's triple-double value (on every argument
+// the two paths take, against their bounds, kLogFastError or kAtan2FastError and kTripleError),
+// and the arguments whose exact values lie
 // closest to a point where the double rounding changes, in ulps of the result (the hardest cases).
 // For the logarithm it also checks real_log_64, ln x rounded once to 64 bits (the divisor of a
 // logarithm to a base), against MPFR's 64-bit logarithm on every argument, and the quotients of ln
@@ -41,6 +43,7 @@
 #include "runtime/multiprecision.h"
 #include "runtime/real_atan2.h"
 #include "runtime/real_log.h"
+#include "runtime/round_twice.h"
 #include "samples.h"
 
 namespace {
@@ -89,14 +92,16 @@ struct Reference {
     return std::fabs(mpfr_get_d(t, MPFR_RNDN));
   }
 
-  // |hi + lo - exact| / |exact|.
-  double error_of(double hi, double lo) {
+  // |hi + lo + low - exact| / |exact| (the sum is exact at 256 bits).
+  double error_of(double hi, double lo, double low = 0.0) {
     mpfr_set_d(t, hi, MPFR_RNDN);
     mpfr_add_d(t, t, lo, MPFR_RNDN);
+    mpfr_add_d(t, t, low, MPFR_RNDN);
     mpfr_sub(t, t, exact, MPFR_RNDN);
     mpfr_div(t, t, exact, MPFR_RNDN);
     return std::fabs(mpfr_get_d(t, MPFR_RNDN));
   }
+  double error_of(const cxfun::real::Triple& v) { return error_of(v.h, v.m, v.l); }
 };
 
 bool same(double a, double b) {
@@ -118,6 +123,7 @@ struct Tally {
   long accurate = 0;
   long accurate_alone = 0;
   double worst_fast_error = 0.0;
+  double worst_triple_error = 0.0;         // the accurate path's triple-double value
   long checked_64 = 0;                     // ln x to 64 bits (the logarithm only)
   long checked_quotients = 0;              // n / (ln b to 64 bits), rounded once
   double worst_double_double_error = 0.0;  // its double-double value (bound 2^-98)
@@ -145,9 +151,11 @@ struct Tally {
               [](const Hard& a, const Hard& b) { return a.distance < b.distance; });
     std::printf(
         "%s: %ld arguments, %ld differences; %ld reached the accurate path; accurate "
-        "and multiprecision paths alone on %ld; largest fast-path error 2^%.2f (bound 2^%.0f)\n",
+        "and multiprecision paths alone on %ld\n"
+        "  largest relative error: fast path 2^%.2f (bound 2^%.0f), accurate path's "
+        "triple-double value 2^%.2f (bound 2^%.0f)\n",
         name, checked, differences, accurate, accurate_alone, std::log2(worst_fast_error),
-        std::log2(bound));
+        std::log2(bound), std::log2(worst_triple_error), std::log2(cxfun::real::kTripleError));
     if (checked_64 > 0) {
       std::printf(
           "  ln x rounded once to 64 bits (the divisor of a base): %ld arguments, "
@@ -203,6 +211,8 @@ void check_log(double x, const char* family, Reference& ref, Tally& tally, bool 
   double hi, lo;
   cxfun::real::log_fast_pair(x, 0, hi, lo);
   tally.worst_fast_error = std::max(tally.worst_fast_error, ref.error_of(hi, lo));
+  tally.worst_triple_error =
+      std::max(tally.worst_triple_error, ref.error_of(cxfun::real::log_triple(x, 0)));
   tally.keep_hard(ref.distance(), 0.0, x);
   // The base's logarithm: ln x rounded once to 64 bits, as hi + lo.
   const cxfun::RealLog64 d = cxfun::real_log_64(x);
@@ -271,6 +281,8 @@ void check_atan2(double y, double x, const char* family, Reference& ref, Tally& 
   double hi, lo;
   cxfun::real::atan2_fast_pair(y, x, hi, lo);
   tally.worst_fast_error = std::max(tally.worst_fast_error, ref.error_of(hi, lo));
+  tally.worst_triple_error =
+      std::max(tally.worst_triple_error, ref.error_of(cxfun::real::atan2_triple(y, x)));
   tally.keep_hard(ref.distance(), y, x);
 }
 

@@ -19,7 +19,8 @@ namespace {
 constexpr mpfr_prec_t kBits = 400;
 
 // The first logarithm table entry that belongs to the halved significand:
-// 1 + 106/256 is just above sqrt(2).
+// 1 + 106/256 is just above sqrt(2). Written into the table file, which is
+// the library's only definition of it.
 constexpr int kHalveFrom = 106;
 
 void print_triple(const char* indent, mpfr_t v, const char* end) {
@@ -98,6 +99,12 @@ int main() {
   const double l2 = mpfr_get_d(v, MPFR_RNDN);
   std::printf("// ln 2 = kLn2[0] + kLn2[1] + kLn2[2] + kLn2[3]; the first two have 42 bits.\n");
   std::printf("constexpr double kLn2[4] = {%a, %a, %a, %a};\n\n", h, m, l, l2);
+
+  std::printf("// The significands M of [1, 2) rounded to j / 256 from j = kHalveFrom on\n");
+  std::printf("// (1 + %d/256 is just above sqrt 2) are halved, and the exponent grows by\n",
+              kHalveFrom);
+  std::printf("// one.\n");
+  std::printf("constexpr int kHalveFrom = %d;\n\n", kHalveFrom);
 
   // Logarithm reduction: the significand M in [1, 2) is rounded to j / 256;
   // from kHalveFrom on, m = M / 2 and the exponent grows by one. r_j is a
