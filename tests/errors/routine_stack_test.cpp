@@ -132,6 +132,13 @@ TEST(RoutineStackTest, RecordingVariants) {
       {{"push", "A", "mes", "5", "1", "t", "mes", "3", "2", "w", "pop", "A", "say", "back"},
        one_line_message(5, 1, "A", "t") + one_line_message(3, 2, "A", "w") + "back\n",
        "a warning after a terminal error at the same level replaces it"},
+      {{"push", "A", "mes", "3", "2", "w", "erputi", "1", "5", "state", "erprnt", "state", "erputi",
+        "1", "6", "erprnt", "state"},
+       "depth=2 [USER 0 0] [A 3 2] [ -1 -1] pending=0,0 message_length=4 param_end=7\n" +
+           one_line_message(3, 2, "A", "w") +
+           "depth=2 [USER 0 0] [A 3 2] [ -1 -1] pending=0,0 message_length=0 param_end=1\n"
+           "depth=2 [USER 0 0] [A 3 2] [ -1 -1] pending=0,0 message_length=0 param_end=7\n",
+       "a print empties the store; with nothing to print it leaves the store alone"},
       {{"erputi", "1", "50", "mes", "3", "2", "early %(I1)", "state"},
        "depth=1 [USER 3 2] [ -1 -1] pending=0,0 message_length=11 param_end=1\n",
        "E1MES before any push sets up and records at the user level"},
