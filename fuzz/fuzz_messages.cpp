@@ -211,7 +211,7 @@ void run_input(InputReader& in) {
   }
 
   const Outcome outcome = run_trapped([&] {
-    E1MES(type, code, msg.data(), length);
+    E1MES(static_cast<ErrorType>(type), code, msg.data(), length);
     // Types below 5 wait to be printed; print them here.
     ERPRNT();
   });
@@ -241,11 +241,12 @@ void run_input(InputReader& in) {
             std::memcmp(before.user_called, after.user_called, sizeof before.user_called) == 0 &&
             before.depth == after.depth && before.depth_limit == after.depth_limit,
         "a field outside the message changed", what);
-  for (int level = 1; level <= kDepthLimit + 1; ++level) {
+  for (int level = 1; level <= kDepthLimit; ++level) {
     if (level == depth) continue;
-    check(before.level_type[level] == after.level_type[level] &&
-              before.level_code[level] == after.level_code[level],
-          "another level's type or code changed", what);
+    const int k = level_index(level);
+    check(
+        before.level_type[k] == after.level_type[k] && before.level_code[k] == after.level_code[k],
+        "another level's type or code changed", what);
   }
 }
 

@@ -5,9 +5,9 @@
 // its first use, so the inverse functions may run in any number of threads
 // at once.
 // Texts are 8-bit character buffers without terminator; text position k
-// (counted from 1) is element k-1. Per-level arrays are indexed by the level
-// itself (1 to 50, element 0 unused, element 51 the spare beyond the limit);
-// per-type arrays by the type (1 to 7, element 0 unused).
+// (counted from 1) is element k-1. Per-level arrays hold level k (1 to 50)
+// at index k-1, through level_index(); per-type arrays hold the types note
+// to immediate fatal at index 0 to 6, through type_index().
 #ifndef CXFUN_ERRORS_ERROR_STATE_H
 #define CXFUN_ERRORS_ERROR_STATE_H
 
@@ -18,18 +18,72 @@ constexpr int kMessageCapacity = 1024;
 constexpr int kParamCapacity = 300;
 constexpr int kRoutineNameLength = 32;
 
+// The kinds of error a routine records, with the numbers that tracebacks
+// print. Two values are not errors: kNone, a level with nothing recorded,
+// and -1, which a level holds while unused (kUnused) and which E1MES takes
+// as "keep the type recorded" (kKeepRecorded). Any other number is an
+// illegal type, which E1MES reports.
+enum class ErrorType : int {
+  kUnused = -1,
+  kKeepRecorded = -1,
+  kNone = 0,
+  kNote = 1,
+  kAlert = 2,
+  kWarning = 3,
+  kFatal = 4,
+  kTerminal = 5,
+  kImmediateWarning = 6,
+  kImmediateFatal = 7,
+};
+
+constexpr int type_number(ErrorType t) { return static_cast<int>(t); }
+
+// Note to immediate fatal: the kinds of error, which have a printed name and
+// print and stop switches.
+constexpr bool is_error(ErrorType t) {
+  return t >= ErrorType::kNote && t <= ErrorType::kImmediateFatal;
+}
+
+// What E1MES accepts: an error, no error, or keep the recorded type.
+constexpr bool is_recordable(ErrorType t) {
+  return t >= ErrorType::kKeepRecorded && t <= ErrorType::kImmediateFatal;
+}
+
+// Every error but a note travels up to the caller's level when its level is
+// popped.
+constexpr bool is_passed_up(ErrorType t) {
+  return t >= ErrorType::kAlert && t <= ErrorType::kImmediateFatal;
+}
+
+// Note, alert, warning and fatal are printed and stop, if their switches say
+// so, only when they reach the level the user called.
+constexpr bool waits_for_user_level(ErrorType t) {
+  return t >= ErrorType::kNote && t <= ErrorType::kFatal;
+}
+
+// Terminal and the immediate types are printed as they are recorded.
+constexpr bool prints_when_recorded(ErrorType t) {
+  return t >= ErrorType::kTerminal && t <= ErrorType::kImmediateFatal;
+}
+
+// Where level k (1 to kDepthLimit) and error type t (is_error) are kept in
+// the per-level and per-type arrays.
+constexpr int level_index(int k) { return k - 1; }
+constexpr int type_index(ErrorType t) { return type_number(t) - 1; }
+constexpr int kErrorTypes = 7;
+
 struct ErrorState {
-  bool user_called[kDepthLimit + 2];
+  bool user_called[kDepthLimit];
   char message[kMessageCapacity];
   char param_store[kParamCapacity];
-  char routine_name[kDepthLimit + 2][kRoutineNameLength];
+  char routine_name[kDepthLimit][kRoutineNameLength];
   int depth;
   int depth_limit;
   int message_length;
-  int level_type[kDepthLimit + 2];
-  int level_code[kDepthLimit + 2];
-  int print_switch[8];
-  int stop_switch[8];
+  ErrorType level_type[kDepthLimit];
+  int level_code[kDepthLimit];
+  int print_switch[kErrorTypes];
+  int stop_switch[kErrorTypes];
   int param_end;
   int pending_warning;
   int pending_fatal;

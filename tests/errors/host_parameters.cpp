@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   }
   const ErrorState& s = ensure_error_state();
   std::printf("initialised=%d depth=%d user=%.4s param_end=%d ", s.initialised ? 1 : 0, s.depth,
-              s.routine_name[1], s.param_end);
+              s.routine_name[level_index(1)], s.param_end);
   // The values stored, as a message shows them.
   constexpr char kValues[] = "[%(I1)][%(L1)][%(Z1)]";
   compose_message(kValues, sizeof kValues - 1);

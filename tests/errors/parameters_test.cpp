@@ -24,7 +24,7 @@ class ParametersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ERINIT();
-    E1MES(0, 0, "", 0);  // empties the store and drops any waiting message
+    E1MES(ErrorType::kNone, 0, "", 0);  // empties the store and drops any waiting message
   }
 
   static int param_end() { return ensure_error_state().param_end; }
@@ -248,10 +248,10 @@ TEST_F(ParametersTest, StoreEmptiedByRecording) {
     std::function<void()> record;
     const char* why;
   } cases[] = {
-      {[] { E1MES(0, 0, "", 0); }, "no error"},
-      {[] { E1MES(1, 3, "n %(I1)", 7); }, "a note, composed and not printed"},
-      {[] { E1MES(2, 0, "a %(I1)", 7); }, "code 0"},
-      {[] { E1MES(-1, -1, " ", 1); }, "a message kept as it was"},
+      {[] { E1MES(ErrorType::kNone, 0, "", 0); }, "no error"},
+      {[] { E1MES(ErrorType::kNote, 3, "n %(I1)", 7); }, "a note, composed and not printed"},
+      {[] { E1MES(ErrorType::kAlert, 0, "a %(I1)", 7); }, "code 0"},
+      {[] { E1MES(ErrorType::kKeepRecorded, -1, " ", 1); }, "a message kept as it was"},
   };
   for (const auto& c : cases) {
     SetUp();
