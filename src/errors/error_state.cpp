@@ -48,7 +48,7 @@ void set_up(ErrorState& s) {
     s.stop_switch[k] = kStop[k];
   }
 
-  s.param_end = 1;
+  empty_parameter_store(s);
   s.pending_warning = 0;
   s.pending_fatal = 0;
   s.initialised = true;

@@ -11,11 +11,12 @@
 #ifndef CXFUN_ERRORS_ERROR_STATE_H
 #define CXFUN_ERRORS_ERROR_STATE_H
 
+#include <cstdint>
+
 namespace cxfun {
 
 constexpr int kDepthLimit = 50;
 constexpr int kMessageCapacity = 1024;
-constexpr int kParamCapacity = 300;
 constexpr int kRoutineNameLength = 32;
 
 // The kinds of error a routine records, with the numbers that tracebacks
@@ -72,10 +73,34 @@ constexpr int level_index(int k) { return k - 1; }
 constexpr int type_index(ErrorType t) { return type_number(t) - 1; }
 constexpr int kErrorTypes = 7;
 
+// The message parameters are kept as what they are: an integer, a complex
+// value (two doubles, real part first) or a text. Their room is reckoned in
+// the characters that each entry counts: "*", the kind letter, the index
+// digit, "*", the length of the value's text in decimal, "%" and that text,
+// at most kParamCapacity in all (param_end is the count so far, 1 while the
+// store is empty). Each entry counts at least 6 characters, so at most 50
+// fit. A value's bytes are never more than its entry counts, except those of
+// a complex value: 16 bytes where its shortest text, "(NaN,NaN)", counts 15;
+// at most 20 of those fit, so the values take at most 300 + 20 bytes.
+constexpr int kParamCapacity = 300;
+constexpr int kParamLimit = kParamCapacity / 6;
+constexpr int kParamValueCapacity = kParamCapacity + kParamCapacity / 15;
+
+enum class ParamForm : std::uint8_t { kInteger, kComplex, kText };
+
+struct MessageParam {
+  char kind;           // the kind letter as stored, any character
+  std::uint8_t index;  // 1 to 9
+  ParamForm form;
+  std::uint16_t first;  // where the value's bytes start in param_values
+  std::uint16_t size;   // the value's bytes: 4, 16, or the text's length
+};
+
 struct ErrorState {
   bool user_called[kDepthLimit];
   char message[kMessageCapacity];
-  char param_store[kParamCapacity];
+  MessageParam params[kParamLimit];
+  char param_values[kParamValueCapacity];
   char routine_name[kDepthLimit][kRoutineNameLength];
   int depth;
   int depth_limit;
@@ -85,6 +110,7 @@ struct ErrorState {
   int print_switch[kErrorTypes];
   int stop_switch[kErrorTypes];
   int param_end;
+  int param_count;
   int pending_warning;
   int pending_fatal;
   bool initialised;
@@ -95,7 +121,7 @@ namespace error_state_detail {
 // The calling thread's record once it is set up, null before. Only this
 // pointer is reached on the common path, and on ELF platforms it is read
 // with the initial-exec model: one load relative to the thread pointer, no
-// call. The record itself (3.5 KB) is allocated on the thread's first use
+// call. The record itself (3.8 KB) is allocated on the thread's first use
 // and freed when the thread ends: the only memory the library allocates
 // itself, once per thread that calls an inverse function.
 //
@@ -135,6 +161,12 @@ inline ErrorState& ensure_error_state() {
 // Sets up the calling thread's state on its first call in the thread; later
 // calls do nothing.
 inline void ERINIT() { (void)ensure_error_state(); }
+
+// Empties the parameter store.
+inline void empty_parameter_store(ErrorState& s) {
+  s.param_end = 1;
+  s.param_count = 0;
+}
 
 // True once the calling thread's state is set up.
 inline bool error_state_ready() { return error_state_detail::t_current != nullptr; }

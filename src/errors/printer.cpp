@@ -210,7 +210,7 @@ void ERPRNT() {
 
   // The message is consumed and the parameter store emptied.
   s.message_length = 0;
-  s.param_end = 1;
+  empty_parameter_store(s);
 
   if (depth > 2) write_traceback(unit, depth);
 }

@@ -133,7 +133,7 @@ void E1MES(ErrorType type, int code, const char* message, int length) {
   if (type == ErrorType::kNone || code == 0) {
     // No error: nothing is left waiting to be printed.
     s.message_length = 0;
-    s.param_end = 1;
+    empty_parameter_store(s);
     return;
   }
 
@@ -145,7 +145,7 @@ void E1MES(ErrorType type, int code, const char* message, int length) {
   if (t == ErrorType::kImmediateWarning) s.pending_warning = 1;
   if (t == ErrorType::kImmediateFatal) s.pending_fatal = 1;
   if (prints_when_recorded(t) && s.print_switch[type_index(t)] == 1) ERPRNT();
-  s.param_end = 1;
+  empty_parameter_store(s);
 }
 
 int ERPEND(int /*unused*/) {
