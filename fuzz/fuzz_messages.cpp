@@ -1,6 +1,7 @@
 // Message parameters, message composition and the printer with arbitrary
 // routine names, parameters and message texts. A model of the parameter store
-// follows every store operation byte for byte; the composed message is
+// follows every store operation, entry by entry and with the characters each
+// entry counts against the store's capacity; the composed message is
 // compared with the model's composition; the printed lines are checked from
 // the outside (width, header, every character, traceback). Fields of the
 // error state that an operation must not touch are compared before and
@@ -64,7 +65,7 @@ class StoreModel {
   }
 
   int param_end() const { return used_ == 0 ? 1 : used_; }
-  const std::string& bytes() const { return bytes_; }
+  int count() const { return static_cast<int>(entries_.size()); }
 
   // The first entry stored under the kind (either case) and index.
   const Entry* find(unsigned char kind, int index) const {
@@ -117,8 +118,9 @@ void check_store(const StoreModel& store, const char* operation) {
   check(
       s.param_end == store.param_end(), operation,
       "param_end " + std::to_string(s.param_end) + ", model " + std::to_string(store.param_end()));
-  check(std::string(s.param_store, store.bytes().size()) == store.bytes(), operation,
-        "store differs from the model");
+  check(
+      s.param_count == store.count(), operation,
+      "param_count " + std::to_string(s.param_count) + ", model " + std::to_string(store.count()));
 }
 
 double any_double(InputReader& in) {
@@ -211,7 +213,7 @@ void run_input(InputReader& in) {
   }
 
   const Outcome outcome = run_trapped([&] {
-    E1MES(type, code, msg.data(), length);
+    E1MES(static_cast<ErrorType>(type), code, msg.data(), length);
     // Types below 5 wait to be printed; print them here.
     ERPRNT();
   });
@@ -237,15 +239,17 @@ void run_input(InputReader& in) {
   // store's end may change.
   const ErrorState& after = ensure_error_state();
   check(std::memcmp(before.routine_name, after.routine_name, sizeof before.routine_name) == 0 &&
-            std::memcmp(before.param_store, after.param_store, sizeof before.param_store) == 0 &&
+            std::memcmp(before.params, after.params, sizeof before.params) == 0 &&
+            std::memcmp(before.param_values, after.param_values, sizeof before.param_values) == 0 &&
             std::memcmp(before.user_called, after.user_called, sizeof before.user_called) == 0 &&
             before.depth == after.depth && before.depth_limit == after.depth_limit,
         "a field outside the message changed", what);
-  for (int level = 1; level <= kDepthLimit + 1; ++level) {
+  for (int level = 1; level <= kDepthLimit; ++level) {
     if (level == depth) continue;
-    check(before.level_type[level] == after.level_type[level] &&
-              before.level_code[level] == after.level_code[level],
-          "another level's type or code changed", what);
+    const int k = level_index(level);
+    check(
+        before.level_type[k] == after.level_type[k] && before.level_code[k] == after.level_code[k],
+        "another level's type or code changed", what);
   }
 }
 

@@ -89,13 +89,13 @@ void ZATAN(Complex& result, const Complex& z) {
   double minus = (r2 - two_y) + 1.0;  // |z - i|^2
   if (std::fabs(r2 - 1.0) <= kNearUnitBand) {
     const double q = ZA1S(Complex{x * x - y * y + 1.0, x * y + y * x + 0.0});
-    if (!(q >= kNearUnitBand)) E1MES(kWarning, 2, kWarningMessage);
+    if (!(q >= kNearUnitBand)) E1MES(ErrorType::kWarning, 2, kWarningMessage);
     if (!(plus >= kSingularMargin) || !(minus >= kSingularMargin)) {
       // No value: both parts are the quiet NaN, never delivered, since the
       // terminal error ends the process when this routine returns.
       const double nan = DMACH(6);
       ERPUTZ(1, z);
-      E1MES(kTerminal, 5, kSingularMessage);
+      E1MES(ErrorType::kTerminal, 5, kSingularMessage);
       result = {nan, nan};
       return;
     }

@@ -28,7 +28,7 @@ double modulus_with_scope(const Complex& z, double big, double small) {
     // terminal error ends the process when this routine returns.
     const double nan = DMACH(6);
     ERPUTZ(1, z);
-    E1MES(kTerminal, 4, kOverflowMessage);
+    E1MES(ErrorType::kTerminal, 4, kOverflowMessage);
     return nan;
   }
   return s * big;

@@ -16,7 +16,7 @@ double DMACH(int n) {
   RoutineScope scope("DMACH ");
   const double result = machine_double(6);
   ERPUTI(1, n);
-  E1MES(kTerminal, 5, "The argument must be between 1 and 8 inclusive. N = %(I1)");
+  E1MES(ErrorType::kTerminal, 5, "The argument must be between 1 and 8 inclusive. N = %(I1)");
   return result;
 }
 

@@ -23,30 +23,32 @@ namespace {
 void set_up(ErrorState& s) {
   s.depth = 1;
   s.depth_limit = kDepthLimit;
-  std::memset(s.routine_name[1], ' ', kRoutineNameLength);
-  std::memcpy(s.routine_name[1], "USER", 4);
+  char* user = s.routine_name[level_index(1)];
+  std::memset(user, ' ', kRoutineNameLength);
+  std::memcpy(user, "USER", 4);
 
-  // Level 1 starts clean; every level above it, the spare entry included, is
-  // marked unused.
-  s.level_type[1] = 0;
-  s.level_code[1] = 0;
-  for (int level = 2; level <= kDepthLimit + 1; ++level) {
-    s.level_type[level] = -1;
-    s.level_code[level] = -1;
+  // Level 1 starts clean; every level above it is marked unused.
+  s.level_type[level_index(1)] = ErrorType::kNone;
+  s.level_code[level_index(1)] = 0;
+  for (int level = 2; level <= kDepthLimit; ++level) {
+    s.level_type[level_index(level)] = ErrorType::kUnused;
+    s.level_code[level_index(level)] = -1;
   }
 
   // Only level 2 is the routine the user called; level 1 stays false.
-  s.user_called[2] = true;
-  for (int level = 3; level <= kDepthLimit + 1; ++level) s.user_called[level] = false;
+  s.user_called[level_index(2)] = true;
+  for (int level = 3; level <= kDepthLimit; ++level) s.user_called[level_index(level)] = false;
 
-  constexpr int kPrint[8] = {0, 0, 0, 1, 1, 1, 1, 1};
-  constexpr int kStop[8] = {0, 0, 0, 0, 1, 1, 0, 1};
-  for (int type = 1; type <= 7; ++type) {
-    s.print_switch[type] = kPrint[type];
-    s.stop_switch[type] = kStop[type];
+  // Notes and alerts are kept quiet; warnings and the immediate warning are
+  // printed and go on; fatal, terminal and immediate fatal errors stop.
+  constexpr int kPrint[kErrorTypes] = {0, 0, 1, 1, 1, 1, 1};
+  constexpr int kStop[kErrorTypes] = {0, 0, 0, 1, 1, 0, 1};
+  for (int k = 0; k < kErrorTypes; ++k) {
+    s.print_switch[k] = kPrint[k];
+    s.stop_switch[k] = kStop[k];
   }
 
-  s.param_end = 1;
+  empty_parameter_store(s);
   s.pending_warning = 0;
   s.pending_fatal = 0;
   s.initialised = true;

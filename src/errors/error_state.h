@@ -5,32 +5,112 @@
 // its first use, so the inverse functions may run in any number of threads
 // at once.
 // Texts are 8-bit character buffers without terminator; text position k
-// (counted from 1) is element k-1. Per-level arrays are indexed by the level
-// itself (1 to 50, element 0 unused, element 51 the spare beyond the limit);
-// per-type arrays by the type (1 to 7, element 0 unused).
+// (counted from 1) is element k-1. Per-level arrays hold level k (1 to 50)
+// at index k-1, through level_index(); per-type arrays hold the types note
+// to immediate fatal at index 0 to 6, through type_index().
 #ifndef CXFUN_ERRORS_ERROR_STATE_H
 #define CXFUN_ERRORS_ERROR_STATE_H
+
+#include <cstdint>
 
 namespace cxfun {
 
 constexpr int kDepthLimit = 50;
 constexpr int kMessageCapacity = 1024;
-constexpr int kParamCapacity = 300;
 constexpr int kRoutineNameLength = 32;
 
+// The kinds of error a routine records, with the numbers that tracebacks
+// print. Two values are not errors: kNone, a level with nothing recorded,
+// and -1, which a level holds while unused (kUnused) and which E1MES takes
+// as "keep the type recorded" (kKeepRecorded). Any other number is an
+// illegal type, which E1MES reports.
+enum class ErrorType : int {
+  kUnused = -1,
+  kKeepRecorded = -1,
+  kNone = 0,
+  kNote = 1,
+  kAlert = 2,
+  kWarning = 3,
+  kFatal = 4,
+  kTerminal = 5,
+  kImmediateWarning = 6,
+  kImmediateFatal = 7,
+};
+
+constexpr int type_number(ErrorType t) { return static_cast<int>(t); }
+
+// Note to immediate fatal: the kinds of error, which have a printed name and
+// print and stop switches.
+constexpr bool is_error(ErrorType t) {
+  return t >= ErrorType::kNote && t <= ErrorType::kImmediateFatal;
+}
+
+// What E1MES accepts: an error, no error, or keep the recorded type.
+constexpr bool is_recordable(ErrorType t) {
+  return t >= ErrorType::kKeepRecorded && t <= ErrorType::kImmediateFatal;
+}
+
+// Every error but a note travels up to the caller's level when its level is
+// popped.
+constexpr bool is_passed_up(ErrorType t) {
+  return t >= ErrorType::kAlert && t <= ErrorType::kImmediateFatal;
+}
+
+// Note, alert, warning and fatal are printed and stop, if their switches say
+// so, only when they reach the level the user called.
+constexpr bool waits_for_user_level(ErrorType t) {
+  return t >= ErrorType::kNote && t <= ErrorType::kFatal;
+}
+
+// Terminal and the immediate types are printed as they are recorded.
+constexpr bool prints_when_recorded(ErrorType t) {
+  return t >= ErrorType::kTerminal && t <= ErrorType::kImmediateFatal;
+}
+
+// Where level k (1 to kDepthLimit) and error type t (is_error) are kept in
+// the per-level and per-type arrays.
+constexpr int level_index(int k) { return k - 1; }
+constexpr int type_index(ErrorType t) { return type_number(t) - 1; }
+constexpr int kErrorTypes = 7;
+
+// The message parameters are kept as what they are: an integer, a complex
+// value (two doubles, real part first) or a text. Their room is reckoned in
+// the characters that each entry counts: "*", the kind letter, the index
+// digit, "*", the length of the value's text in decimal, "%" and that text,
+// at most kParamCapacity in all (param_end is the count so far, 1 while the
+// store is empty). Each entry counts at least 6 characters, so at most 50
+// fit. A value's bytes are never more than its entry counts, except those of
+// a complex value: 16 bytes where its shortest text, "(NaN,NaN)", counts 15;
+// at most 20 of those fit, so the values take at most 300 + 20 bytes.
+constexpr int kParamCapacity = 300;
+constexpr int kParamLimit = kParamCapacity / 6;
+constexpr int kParamValueCapacity = kParamCapacity + kParamCapacity / 15;
+
+enum class ParamForm : std::uint8_t { kInteger, kComplex, kText };
+
+struct MessageParam {
+  char kind;           // the kind letter as stored, any character
+  std::uint8_t index;  // 1 to 9
+  ParamForm form;
+  std::uint16_t first;  // where the value's bytes start in param_values
+  std::uint16_t size;   // the value's bytes: 4, 16, or the text's length
+};
+
 struct ErrorState {
-  bool user_called[kDepthLimit + 2];
+  bool user_called[kDepthLimit];
   char message[kMessageCapacity];
-  char param_store[kParamCapacity];
-  char routine_name[kDepthLimit + 2][kRoutineNameLength];
+  MessageParam params[kParamLimit];
+  char param_values[kParamValueCapacity];
+  char routine_name[kDepthLimit][kRoutineNameLength];
   int depth;
   int depth_limit;
   int message_length;
-  int level_type[kDepthLimit + 2];
-  int level_code[kDepthLimit + 2];
-  int print_switch[8];
-  int stop_switch[8];
+  ErrorType level_type[kDepthLimit];
+  int level_code[kDepthLimit];
+  int print_switch[kErrorTypes];
+  int stop_switch[kErrorTypes];
   int param_end;
+  int param_count;
   int pending_warning;
   int pending_fatal;
   bool initialised;
@@ -41,7 +121,7 @@ namespace error_state_detail {
 // The calling thread's record once it is set up, null before. Only this
 // pointer is reached on the common path, and on ELF platforms it is read
 // with the initial-exec model: one load relative to the thread pointer, no
-// call. The record itself (3.5 KB) is allocated on the thread's first use
+// call. The record itself (3.8 KB) is allocated on the thread's first use
 // and freed when the thread ends: the only memory the library allocates
 // itself, once per thread that calls an inverse function.
 //
@@ -81,6 +161,12 @@ inline ErrorState& ensure_error_state() {
 // Sets up the calling thread's state on its first call in the thread; later
 // calls do nothing.
 inline void ERINIT() { (void)ensure_error_state(); }
+
+// Empties the parameter store.
+inline void empty_parameter_store(ErrorState& s) {
+  s.param_end = 1;
+  s.param_count = 0;
+}
 
 // True once the calling thread's state is set up.
 inline bool error_state_ready() { return error_state_detail::t_current != nullptr; }

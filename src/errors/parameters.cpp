@@ -1,14 +1,10 @@
 // Message parameters. A reporting routine stores the values its message needs
-// under a kind letter and an index 1..9, each as one entry appended to the
-// parameter store of the error state:
-//
-//   "*" kind index "*"   length in decimal   "%"   text
-//   e.g. *I1*2%50   *L3*4%AB
-//
-// Composing a message replaces each placeholder "%(" kind index ")" that has
-// a stored value by that value's text. The store is read entry by entry from
-// its start, so text inside a stored value is never taken for a key. All
-// working texts are fixed arrays; nothing is allocated.
+// under a kind letter and an index 1..9: an integer, a complex value or a
+// text, each kept as what it is (error_state.h). Composing a message
+// replaces each placeholder "%(" kind index ")" that has a stored value by
+// that value's text, which for an integer or a complex value is written out
+// only then, exactly as it would have been when stored. All working texts
+// are fixed arrays; nothing is allocated.
 #include "errors/parameters.h"
 
 #include <cmath>
@@ -28,13 +24,6 @@ constexpr int kTextParamCapacity = 255;
 constexpr int kIntegerField = 14;
 constexpr int kDoubleField = 24;
 constexpr int kComplexText = 1 + kDoubleField + 1 + kDoubleField + 1;
-
-// The used part of the store, 1 (empty) to its capacity, whatever the field holds.
-int used_store_end() {
-  const int end = ensure_error_state().param_end;
-  if (end < 1) return 1;
-  return end < kParamCapacity ? end : kParamCapacity;
-}
 
 // Renders a double as the message texts show it: 16 significant digits with a
 // two-digit exponent after "D" or, beyond 99, a three-digit exponent with no
@@ -69,58 +58,118 @@ int render_double(double v, char* out) {
   return n;
 }
 
-// Finds the entry stored under key (4 characters, kind compared without
-// regard to case), walking the store from its first entry; the first match
-// wins. Gives the position and length of the entry's text.
-bool find_entry(const char* key, int& text_first, int& text_length) {
-  const char* store = ensure_error_state().param_store;
-  const int end = used_store_end();
-  int p = 1;
-  // Each entry has at least its key, one length digit and the "%".
-  while (p + 5 <= end) {
-    const int room = end - (p + 4) + 1 < 4 ? end - (p + 4) + 1 : 4;
-    int length = 0;
-    int status = 0;
-    TXRDIN(store + (p + 3), room, length, status);
-    // status is the position of the "%" after the digits.
-    if (status < 2 || status > room || store[p + 2 + status] != '%' || length < 0) return false;
-    const int first = p + 4 + status;
-    if (length > end - first + 1) return false;
-    if (TXCMPI(store + (p - 1), 4, key, 4) == 0) {
-      text_first = first;
-      text_length = length;
-      return true;
-    }
-    p = first + length;
+// The decimal text of an integer, written right-justified into field; gives
+// where it starts and its length, or false where it does not fit.
+bool integer_text(int value, char (&field)[kIntegerField], int& first, int& length) {
+  int status = 0;
+  TXIFMT(value, field, kIntegerField, status);
+  first = TXVRFY(field, kIntegerField, " ", 1);
+  length = kIntegerField + 1 - first;
+  return status == 0;
+}
+
+// "(" real part "," imaginary part ")"; returns the length.
+int complex_text(const Complex& z, char (&text)[kComplexText]) {
+  int n = 0;
+  text[n++] = '(';
+  n += render_double(z.re, text + n);
+  text[n++] = ',';
+  n += render_double(z.im, text + n);
+  text[n++] = ')';
+  return n;
+}
+
+// Whether the store takes an entry under index whose text is given with
+// `given` characters (before any trailing blanks are dropped): not for an
+// index of 0 or beyond 9 in magnitude, nor where the entry would pass the
+// store's capacity, reckoned with the given length.
+bool takes_entry(const ErrorState& s, int index, int given) {
+  if (index == 0 || index < -9 || index > 9) return false;
+  return static_cast<long long>(s.param_end) + given + 8 <= kParamCapacity;
+}
+
+// Appends a parameter whose text has text_length characters, given with
+// `given`, and whose value is `size` bytes at `value`, where the store takes
+// it.
+void append_param(char kind, int index, int given, int text_length, ParamForm form,
+                  const void* value, int size) {
+  ErrorState& s = ensure_error_state();
+  const int end = s.param_end;
+  if (!takes_entry(s, index, given)) return;
+  // Neither limit can be reached while the capacity is kept (error_state.h).
+  const int used =
+      s.param_count == 0 ? 0 : s.params[s.param_count - 1].first + s.params[s.param_count - 1].size;
+  if (s.param_count == kParamLimit || used + size > kParamValueCapacity) return;
+
+  MessageParam& e = s.params[s.param_count++];
+  e.kind = kind;
+  e.index = static_cast<std::uint8_t>(index < 0 ? -index : index);
+  e.form = form;
+  e.first = static_cast<std::uint16_t>(used);
+  e.size = static_cast<std::uint16_t>(size);
+  if (size > 0) std::memmove(s.param_values + used, value, static_cast<std::size_t>(size));
+
+  // The entry counts "*" kind index "*", the length's digits, "%" and the
+  // text, from the position after the last entry (1 in an empty store).
+  const int p = end == 1 ? 1 : end + 1;
+  const int digits = text_length < 10 ? 1 : text_length < 100 ? 2 : 3;
+  s.param_end = p + 4 + digits + text_length;
+}
+
+// The first parameter stored under kind (compared without regard to case)
+// and index digit, or null.
+const MessageParam* find_param(const ErrorState& s, char kind, char digit) {
+  for (int k = 0; k < s.param_count; ++k) {
+    const MessageParam& e = s.params[k];
+    if (e.index == digit - '0' && TXCMPI(&e.kind, 1, &kind, 1) == 0) return &e;
   }
-  return false;
+  return nullptr;
+}
+
+// The text a stored value stands for in a message: the text itself, or the
+// integer or complex value written out into work. Returns its length.
+int param_text(const ErrorState& s, const MessageParam& e, char (&work)[kComplexText],
+               const char*& text) {
+  const char* value = s.param_values + e.first;
+  switch (e.form) {
+    case ParamForm::kInteger: {
+      int v = 0;
+      std::memcpy(&v, value, sizeof v);
+      char field[kIntegerField];
+      int first = 0;
+      int length = 0;
+      integer_text(v, field, first, length);
+      std::memcpy(work, field + (first - 1), static_cast<std::size_t>(length));
+      text = work;
+      return length;
+    }
+    case ParamForm::kComplex: {
+      Complex z;
+      std::memcpy(&z.re, value, sizeof z.re);
+      std::memcpy(&z.im, value + sizeof z.re, sizeof z.im);
+      text = work;
+      return complex_text(z, work);
+    }
+    case ParamForm::kText:
+      break;
+  }
+  text = value;
+  return e.size;
 }
 
 // msg(1:5) is "%(", a kind letter of the set ACDIKLRSZ in either case, a
 // digit 1 to 9 and ")".
 bool is_placeholder(const char* msg) {
-  if (msg[0] != '%' || msg[1] != '(' || msg[4] != ')') return false;
-  int index = 0;
-  int status = 0;
-  TXRDIN(msg + 3, 1, index, status);
-  return status == 0 && index != 0 && TXFNDI("ACDIKLRSZ", 9, msg + 2, 1) != 0;
+  return msg[0] == '%' && msg[1] == '(' && msg[4] == ')' && msg[3] >= '1' && msg[3] <= '9' &&
+         TXFNDI("ACDIKLRSZ", 9, msg + 2, 1) != 0;
 }
 
 }  // namespace
 
 void ERPUT(const char* kind, int index, int length, const char* text) {
-  ErrorState& s = ensure_error_state();
   // A negative length is an empty text.
   const int given = length > 0 ? length : 0;
-  const int end = used_store_end();
-  if (index == 0 || index < -9 || index > 9) return;
-  if (static_cast<long long>(end) + given + 8 > kParamCapacity) return;
-
-  const int p = end == 1 ? 1 : end + 1;
-  int status = 0;
-  const char key[4] = {'*', kind[0], static_cast<char>('0' + (index < 0 ? -index : index)), '*'};
-  TXMOVE(key, 1, 4, 4, s.param_store, p, p + 3, kParamCapacity, status);
-
+  if (!takes_entry(ensure_error_state(), index, given)) return;
   // A positive index drops trailing blanks; a text of blanks only, or an
   // empty one, is then stored as one blank. A negative index keeps the text
   // as given.
@@ -133,28 +182,17 @@ void ERPUT(const char* kind, int index, int length, const char* text) {
       stored_length = 1;
     }
   }
-
-  const int digits = stored_length < 10 ? 1 : stored_length < 100 ? 2 : 3;
-  char length_text[3];
-  TXIFMT(stored_length, length_text, digits, status);
-  TXMOVE(length_text, 1, digits, 3, s.param_store, p + 4, p + 3 + digits, kParamCapacity, status);
-  TXMOVE("%", 1, 1, 1, s.param_store, p + 4 + digits, p + 4 + digits, kParamCapacity, status);
-  if (stored_length > 0) {
-    TXMOVE(stored, 1, stored_length, stored_length, s.param_store, p + 5 + digits,
-           p + 4 + digits + stored_length, kParamCapacity, status);
-  }
-  s.param_end = p + 4 + digits + stored_length;
+  append_param(kind[0], index, given, stored_length, ParamForm::kText, stored, stored_length);
 }
 
 void ERPUTI(int index, int value) {
   ensure_error_state();
 
   char field[kIntegerField];
-  int status = 0;
-  TXIFMT(value, field, kIntegerField, status);
-  const int first = TXVRFY(field, kIntegerField, " ", 1);
-  if (status == 0 && index >= 1 && index <= 9) {
-    ERPUT("I", index, kIntegerField + 1 - first, field + (first - 1));
+  int first = 0;
+  int length = 0;
+  if (integer_text(value, field, first, length) && index >= 1 && index <= 9) {
+    append_param('I', index, length, length, ParamForm::kInteger, &value, sizeof value);
   }
 }
 
@@ -174,14 +212,15 @@ void ERPUTL(int index, const char* text, int length) {
 void ERPUTZ(int index, const Complex& z) {
   ensure_error_state();
 
+  // The text is written now only for its length, which the store counts.
   char text[kComplexText];
-  int n = 0;
-  text[n++] = '(';
-  n += render_double(z.re, text + n);
-  text[n++] = ',';
-  n += render_double(z.im, text + n);
-  text[n++] = ')';
-  if (index >= 1 && index <= 9) ERPUT("Z", index, n, text);
+  const int n = complex_text(z, text);
+  if (index >= 1 && index <= 9) {
+    char value[2 * sizeof(double)];
+    std::memcpy(value, &z.re, sizeof z.re);
+    std::memcpy(value + sizeof z.re, &z.im, sizeof z.im);
+    append_param('Z', index, n, n, ParamForm::kComplex, value, sizeof value);
+  }
 }
 
 void compose_message(const char* msg, int length) {
@@ -195,27 +234,26 @@ void compose_message(const char* msg, int length) {
 
   int i = 1;
   while (i <= ml - 4) {
-    int first = 0;
-    int stored = 0;
-    if (is_placeholder(msg + (i - 1))) {
-      const char key[4] = {'*', msg[i + 1], msg[i + 2], '*'};
-      if (find_entry(key, first, stored)) {
-        const int n = stored < kMessageCapacity - out ? stored : kMessageCapacity - out;
-        int status = -1;
-        TXMOVE(s.param_store, first, first + n - 1, used_store_end(), message, out + 1, out + n,
-               kMessageCapacity, status);
-        if (status == 0) {
-          out += n;
-          i += 5;
-          if (out == kMessageCapacity) {
-            s.message_length = out;  // the rest of msg does not fit
-            return;
-          }
-          continue;
+    const MessageParam* e = nullptr;
+    if (is_placeholder(msg + (i - 1))) e = find_param(s, msg[i + 1], msg[i + 2]);
+    if (e != nullptr) {
+      char work[kComplexText];
+      const char* text = nullptr;
+      const int stored = param_text(s, *e, work, text);
+      const int n = stored < kMessageCapacity - out ? stored : kMessageCapacity - out;
+      // An empty value leaves the placeholder as written.
+      if (n > 0) {
+        std::memcpy(message + out, text, static_cast<std::size_t>(n));
+        out += n;
+        i += 5;
+        if (out == kMessageCapacity) {
+          s.message_length = out;  // the rest of msg does not fit
+          return;
         }
+        continue;
       }
     }
-    // No placeholder, no stored value, or no room: the character as written.
+    // No placeholder, no stored value, or an empty one: the character as written.
     if (out < kMessageCapacity) message[out++] = msg[i - 1];
     ++i;
   }

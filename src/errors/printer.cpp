@@ -44,15 +44,15 @@ struct Line {
 // by an upper-case second letter is raised, so 'zASIN' prints as 'ZASIN'
 // while 'ab cd' stays as it is. The stored name is never changed.
 void printed_name(int level, char (&name)[kRoutineNameLength]) {
-  std::memcpy(name, ensure_error_state().routine_name[level], kRoutineNameLength);
+  std::memcpy(name, ensure_error_state().routine_name[level_index(level)], kRoutineNameLength);
   if (name[1] >= 'A' && name[1] <= 'Z' && name[0] >= 'a' && name[0] <= 'z') {
     name[0] = static_cast<char>(name[0] - 'a' + 'A');
   }
 }
 
-const char* type_name(int type) {
-  if (type < 1 || type > 7) return kUnknownType;
-  return kTypeNames + (type - 1) * kTypeNameLength;
+const char* type_name(ErrorType type) {
+  if (!is_error(type)) return kUnknownType;
+  return kTypeNames + type_index(type) * kTypeNameLength;
 }
 
 // Appends value right-justified in six columns, or six asterisks when its
@@ -74,7 +74,7 @@ void build_header_tail(Line& tail, int depth) {
   tail.append(" ", 1);
   char code_field[10];
   int status = 0;
-  TXIFMT(ensure_error_state().level_code[depth], code_field, 10, status);
+  TXIFMT(ensure_error_state().level_code[level_index(depth)], code_field, 10, status);
   const int first = TXVRFY(code_field, 10, " ", 1);
   if (first > 0) tail.append(code_field + first - 1, 10 - first + 1);
   tail.append(" from ", 6);
@@ -112,10 +112,10 @@ void write_traceback(int unit, int depth) {
     char name[kRoutineNameLength];
     printed_name(level, name);
     line.append(name, kRoutineNameLength);
-    append_number_field(line, ensure_error_state().level_type[level]);
+    append_number_field(line, type_number(ensure_error_state().level_type[level_index(level)]));
     line.append_blanks(6);
-    append_number_field(line, ensure_error_state().level_code[level]);
-    if (level >= 2 && !ensure_error_state().user_called[level]) {
+    append_number_field(line, ensure_error_state().level_code[level_index(level)]);
+    if (level >= 2 && !ensure_error_state().user_called[level_index(level)]) {
       line.append_blanks(4);
       line.append("(Called internally)", 19);
     }
@@ -167,7 +167,7 @@ void ERPRNT() {
   write_record(unit, "", 0);
   Line header;
   header.append(" *** ", 5);
-  header.append(type_name(s.level_type[depth]), kTypeNameLength);
+  header.append(type_name(s.level_type[level_index(depth)]), kTypeNameLength);
   header.append(" ERROR", 6);
   header.append(tail.text, tail.length);
   header.append(message, first_line_end);
@@ -210,7 +210,7 @@ void ERPRNT() {
 
   // The message is consumed and the parameter store emptied.
   s.message_length = 0;
-  s.param_end = 1;
+  empty_parameter_store(s);
 
   if (depth > 2) write_traceback(unit, depth);
 }

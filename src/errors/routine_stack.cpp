@@ -26,7 +26,8 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 
 [[noreturn, gnu::cold, gnu::noinline]] void report_push_overflow() {
   ERPUTI(1, ensure_error_state().depth_limit);
-  E1MES(kTerminal, 1, "Error condition in E1PSH.  Push would cause stack level to exceed %(I1). ");
+  E1MES(ErrorType::kTerminal, 1,
+        "Error condition in E1PSH.  Push would cause stack level to exceed %(I1). ");
   stop_process();
 }
 
@@ -34,39 +35,42 @@ void copy_name(char (&stored)[kRoutineNameLength], const char* name, int length)
 [[noreturn, gnu::cold, gnu::noinline]] void report_empty_stack(const char* name, int length) {
   E1PSH("E1POP ", 6);
   ERPUTL(1, name, length);
-  E1MES(kTerminal, 1, "Error condition in E1POP.  Cannot pop from %(L1) because stack is empty.");
+  E1MES(ErrorType::kTerminal, 1,
+        "Error condition in E1POP.  Cannot pop from %(L1) because stack is empty.");
   stop_process();
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void report_name_mismatch(const char* name, int length,
                                                                  int level) {
   ERPUTL(1, name, length);
-  ERPUTL(2, ensure_error_state().routine_name[level], kRoutineNameLength);
-  E1MES(kTerminal, 2,
+  ERPUTL(2, ensure_error_state().routine_name[level_index(level)], kRoutineNameLength);
+  E1MES(ErrorType::kTerminal, 2,
         "Error condition in E1POP.  %(L1) does not match the name %(L2) in the stack.");
   stop_process();
 }
 
 // Acts on the error of type t recorded at the level d being popped: passes it
 // to the caller's level (a note stays where it is), then prints and stops as
-// the type's switches say. Types 1 to 4 are acted upon only where the user's
-// call returns; a terminal error stops wherever it was recorded; the
-// immediate types were printed when recorded and stop, if at all, where the
-// user's call returns.
-[[gnu::noinline]] void act_on_recorded_error(int d, int t) {
+// the type's switches say. Notes to fatal errors are acted upon only where
+// the user's call returns; a terminal error stops wherever it was recorded;
+// the immediate types were printed when recorded and stop, if at all, where
+// the user's call returns.
+[[gnu::noinline]] void act_on_recorded_error(int d, ErrorType t) {
   ErrorState& s = ensure_error_state();
-  if (t >= 2 && t <= 7) {
-    s.level_type[d - 1] = t;
-    s.level_code[d - 1] = s.level_code[d];
+  const int here = level_index(d);
+  const int caller = level_index(d - 1);
+  if (is_passed_up(t)) {
+    s.level_type[caller] = t;
+    s.level_code[caller] = s.level_code[here];
   }
-  if (t >= 1 && t <= 4) {
-    if (s.print_switch[t] == 1 && s.user_called[d]) ERPRNT();
-    if (s.stop_switch[t] == 1 && s.user_called[d]) stop_process();
-  } else if (t >= 5 && t <= 7) {
-    if (s.print_switch[t] == 1) ERPRNT();  // writes nothing if printed already
-    if (t == kTerminal) {
-      if (s.stop_switch[kTerminal] == 1) stop_process();
-    } else if (s.user_called[d] && ERPEND(0) != 0) {
+  if (waits_for_user_level(t)) {
+    if (s.print_switch[type_index(t)] == 1 && s.user_called[here]) ERPRNT();
+    if (s.stop_switch[type_index(t)] == 1 && s.user_called[here]) stop_process();
+  } else if (prints_when_recorded(t)) {
+    if (s.print_switch[type_index(t)] == 1) ERPRNT();  // writes nothing if printed already
+    if (t == ErrorType::kTerminal) {
+      if (s.stop_switch[type_index(ErrorType::kTerminal)] == 1) stop_process();
+    } else if (s.user_called[here] && ERPEND(0) != 0) {
       stop_process();
     }
   }
@@ -79,7 +83,7 @@ void E1PSH(const char* name, int length) {
   if (s.depth >= s.depth_limit) [[unlikely]]
     report_push_overflow();
   const int level = s.depth + 1;
-  copy_name(s.routine_name[level], name, length);
+  copy_name(s.routine_name[level_index(level)], name, length);
   routine_stack_detail::open_level(s, level);
   s.depth = level;
 }
@@ -94,26 +98,26 @@ void E1POP(const char* name, int length) {
   // 'ZASIN ' pushed pops as 'ZASIN' and any name that was pushed can be popped.
   char given[kRoutineNameLength];
   copy_name(given, name, length);
-  if (std::memcmp(given, s.routine_name[d], kRoutineNameLength) != 0) [[unlikely]] {
+  if (std::memcmp(given, s.routine_name[level_index(d)], kRoutineNameLength) != 0) [[unlikely]] {
     report_name_mismatch(name, length, d);
   }
 
-  const int t = s.level_type[d];
-  if (t != 0) [[unlikely]]
+  const ErrorType t = s.level_type[level_index(d)];
+  if (t != ErrorType::kNone) [[unlikely]]
     act_on_recorded_error(d, t);
 
-  // The spare entry beyond the limit is never touched by a pop.
+  // At the limit there is no level above to mark.
   if (d < s.depth_limit) routine_stack_detail::close_level_above(s, d);
   s.depth = d - 1;
 }
 
-void E1MES(int type, int code, const char* message, int length) {
+void E1MES(ErrorType type, int code, const char* message, int length) {
   // Recording before any push sets the state up first, so the error lands at
   // the user level instead of a level that does not exist.
   ErrorState& s = ensure_error_state();
-  const int k = s.depth;
+  const int k = level_index(s.depth);
 
-  if (type < -1 || type > 7) {
+  if (!is_recordable(type)) {
     // Printed under the type and code already recorded at this level.
     static constexpr char kIllegal[] = ".  Error from E1MES.  Illegal error type specified.";
     std::memcpy(s.message, kIllegal, sizeof kIllegal - 1);
@@ -122,14 +126,14 @@ void E1MES(int type, int code, const char* message, int length) {
     stop_process();
   }
 
-  if (type != -1) s.level_type[k] = type;
-  const int t = s.level_type[k];
+  if (type != ErrorType::kKeepRecorded) s.level_type[k] = type;
+  const ErrorType t = s.level_type[k];
   if (code >= 0) s.level_code[k] = code;
 
-  if (type == 0 || code == 0) {
+  if (type == ErrorType::kNone || code == 0) {
     // No error: nothing is left waiting to be printed.
     s.message_length = 0;
-    s.param_end = 1;
+    empty_parameter_store(s);
     return;
   }
 
@@ -138,21 +142,21 @@ void E1MES(int type, int code, const char* message, int length) {
   const bool keep_text = length == 0 || (length == 1 && message[0] == ' ');
   if (!keep_text) compose_message(message, length);
 
-  if (t == kImmediateWarning) s.pending_warning = 1;
-  if (t == kImmediateFatal) s.pending_fatal = 1;
-  if (t >= kTerminal && t <= kImmediateFatal && s.print_switch[t] == 1) ERPRNT();
-  s.param_end = 1;
+  if (t == ErrorType::kImmediateWarning) s.pending_warning = 1;
+  if (t == ErrorType::kImmediateFatal) s.pending_fatal = 1;
+  if (prints_when_recorded(t) && s.print_switch[type_index(t)] == 1) ERPRNT();
+  empty_parameter_store(s);
 }
 
 int ERPEND(int /*unused*/) {
   ErrorState& s = ensure_error_state();
   int result = 0;
   if (s.pending_warning > 0) {
-    result = s.stop_switch[kImmediateWarning];
+    result = s.stop_switch[type_index(ErrorType::kImmediateWarning)];
     s.pending_warning = 0;
   }
   if (s.pending_fatal > 0) {
-    result = s.stop_switch[kImmediateFatal];
+    result = s.stop_switch[type_index(ErrorType::kImmediateFatal)];
     s.pending_fatal = 0;
   }
   return result;

@@ -9,7 +9,7 @@
 //     RoutineScope scope("ZATAN ");          // push now, pop on every way out
 //     ...
 //     ERPUTZ(1, z);                          // values for the placeholders
-//     E1MES(kTerminal, 5, "Z = %(Z1) is so close to +i or -i that ...");
+//     E1MES(ErrorType::kTerminal, 5, "Z = %(Z1) is so close to +i or -i that ...");
 //     ...
 //   }
 //
@@ -27,15 +27,6 @@
 
 namespace cxfun {
 
-// Error types.
-constexpr int kNote = 1;
-constexpr int kAlert = 2;
-constexpr int kWarning = 3;
-constexpr int kFatal = 4;
-constexpr int kTerminal = 5;
-constexpr int kImmediateWarning = 6;
-constexpr int kImmediateFatal = 7;
-
 // Pushes name(1:length) as a new level: its first 32 characters, blank-padded.
 // A push beyond level 50 is a terminal error that stops the process.
 void E1PSH(const char* name, int length);
@@ -47,10 +38,11 @@ void E1PSH(const char* name, int length);
 void E1POP(const char* name, int length);
 
 // Records an error of the given type and code with message(1:length) at the
-// top level; types 5 to 7 are printed at once. Type -1 and a negative code
-// keep what is recorded; type 0 or code 0 clears the waiting message; an
-// empty or single-blank message keeps the previous text.
-void E1MES(int type, int code, const char* message, int length);
+// top level; terminal and immediate errors are printed at once. kKeepRecorded
+// and a negative code keep what is recorded; kNone or code 0 clears the
+// waiting message; an empty or single-blank message keeps the previous text.
+// A type that is not recordable is reported and stops the process.
+void E1MES(ErrorType type, int code, const char* message, int length);
 
 // 0, or the stop switch of the immediate type pending (type 7 before type 6);
 // clears both pending flags.
@@ -73,7 +65,7 @@ class MessageText {
   int length_;
 };
 
-inline void E1MES(int type, int code, MessageText message) {
+inline void E1MES(ErrorType type, int code, MessageText message) {
   E1MES(type, code, message.text(), message.length());
 }
 
@@ -104,23 +96,23 @@ inline void store_word(char* stored, int k, std::uint64_t word) {
 // The two steps of the protocol that every push and pop takes, the full ones
 // (E1PSH, E1POP) and the inline ones below alike.
 //
-// A push leaves type and code 0 at the level it fills.
+// A push leaves no error recorded at the level it fills.
 inline void open_level(ErrorState& s, int level) {
-  s.level_type[level] = 0;
-  s.level_code[level] = 0;
+  s.level_type[level_index(level)] = ErrorType::kNone;
+  s.level_code[level_index(level)] = 0;
 }
 
 // A pop of level d leaves the level above it, which an earlier call may have
 // used, marked as holding nothing valid: type and code -1.
 inline void close_level_above(ErrorState& s, int d) {
-  s.level_type[d + 1] = -1;
-  s.level_code[d + 1] = -1;
+  s.level_type[level_index(d + 1)] = ErrorType::kUnused;
+  s.level_code[level_index(d + 1)] = -1;
 }
 
 // What a push leaves at `level`: the name whose first eight stored characters
 // are `word`, blank-padded to 32, and the level opened.
 inline void fill_level(ErrorState& s, int level, std::uint64_t word) {
-  char* stored = s.routine_name[level];
+  char* stored = s.routine_name[level_index(level)];
   store_word(stored, 0, word);
   store_word(stored, 1, kBlanks);
   store_word(stored, 2, kBlanks);
@@ -129,9 +121,10 @@ inline void fill_level(ErrorState& s, int level, std::uint64_t word) {
 }
 
 // Whether a push at depth d and the pop after it can both take the common
-// case: the level pushed, d + 1, lies below the limit, so that the pop
-// leaves the spare entry beyond the limit alone, as E1POP does. The limit
-// is the record's depth_limit, which the set-up fixes at kDepthLimit.
+// case: the level pushed, d + 1, lies below the limit, so that the pop's
+// marking of the level above it stays within the stack, as E1POP's does.
+// The limit is the record's depth_limit, which the set-up fixes at
+// kDepthLimit.
 inline bool plain_depth(int d) {
   // 1 <= d <= kDepthLimit - 2, in one comparison (the depth is never below 1).
   return static_cast<unsigned>(d - 1) < static_cast<unsigned>(kDepthLimit - 2);
@@ -160,7 +153,7 @@ inline ErrorState& push_six(const char* name, int& level) {
 // comparison of names, and no check of the limit, which the push made.
 inline void pop_six(ErrorState& s, const char* name, int level) {
   const int d = s.depth;
-  if (d != level || s.level_type[d] != 0) [[unlikely]] {
+  if (d != level || s.level_type[level_index(d)] != ErrorType::kNone) [[unlikely]] {
     E1POP(name, 6);
     return;
   }

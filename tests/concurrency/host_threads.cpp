@@ -106,26 +106,29 @@ int first_calls(const Named& e, bool threaded) {
 int first_parameter_stores() {
   std::atomic<int> wrong{0};
   in_threads([&](int t) {
-    const char* expected = "";
+    const char* expected = ".  %(I1)%(L2)%(Z3)";
     switch (t) {
       case 0:
         cxfun::ERPUTI(1, 50);
-        expected = "*I1*2%50";
+        expected = ".  50%(L2)%(Z3)";
         break;
       case 1:
         cxfun::ERPUTL(2, "ZASIN ", 6);
-        expected = "*L2*5%ZASIN";
+        expected = ".  %(I1)ZASIN%(Z3)";
         break;
       case 2:
         cxfun::ERPUTZ(3, {1.5, -2.0});
-        expected = "*Z3*46%(1.500000000000000D+00,-2.000000000000000D+00)";
+        expected = ".  %(I1)%(L2)(1.500000000000000D+00,-2.000000000000000D+00)";
         break;
       default:
         cxfun::ERINIT();
         break;
     }
+    // What each thread stored, as a message shows it.
+    constexpr char kValues[] = "%(I1)%(L2)%(Z3)";
+    cxfun::compose_message(kValues, sizeof kValues - 1);
     const cxfun::ErrorState& s = cxfun::ensure_error_state();
-    const std::string stored(s.param_store, s.param_end > 1 ? s.param_end : 0);
+    const std::string stored(s.message, static_cast<std::size_t>(s.message_length));
     if (s.depth != 1 || stored != expected) wrong.fetch_add(1);
   });
   std::printf("stored, %d threads with a wrong state\n", wrong.load());

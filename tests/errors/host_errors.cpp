@@ -35,12 +35,13 @@ int length_of(const char* text) { return static_cast<int>(std::strlen(text)); }
 void print_state() {
   const cxfun::ErrorState& s = cxfun::ensure_error_state();
   std::printf("depth=%d", s.depth);
-  const int last = s.depth + 1 <= cxfun::kDepthLimit + 1 ? s.depth + 1 : cxfun::kDepthLimit + 1;
+  const int last = s.depth + 1 <= cxfun::kDepthLimit ? s.depth + 1 : cxfun::kDepthLimit;
   for (int level = 1; level <= last; ++level) {
+    const int k = cxfun::level_index(level);
     int n = cxfun::kRoutineNameLength;
-    while (n > 0 && s.routine_name[level][n - 1] == ' ') --n;
-    std::printf(" [%.*s %d %d]", n, s.routine_name[level], s.level_type[level],
-                s.level_code[level]);
+    while (n > 0 && s.routine_name[k][n - 1] == ' ') --n;
+    std::printf(" [%.*s %d %d]", n, s.routine_name[k], cxfun::type_number(s.level_type[k]),
+                s.level_code[k]);
   }
   std::printf(" pending=%d,%d message_length=%d param_end=%d\n", s.pending_warning, s.pending_fatal,
               s.message_length, s.param_end);
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
       const char* name = argv[++i];
       cxfun::E1POP(name, length_of(name));
     } else if (std::strcmp(op, "mes") == 0 && left >= 3) {
-      const int type = std::atoi(argv[++i]);
+      const auto type = static_cast<cxfun::ErrorType>(std::atoi(argv[++i]));
       const int code = std::atoi(argv[++i]);
       const char* text = argv[++i];
       cxfun::E1MES(type, code, text, length_of(text));

@@ -24,8 +24,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   const ErrorState& s = ensure_error_state();
-  std::printf("initialised=%d depth=%d user=%.4s param_end=%d store=%.*s\n", s.initialised ? 1 : 0,
-              s.depth, s.routine_name[1], s.param_end, s.param_end > 1 ? s.param_end : 0,
-              s.param_store);
+  std::printf("initialised=%d depth=%d user=%.4s param_end=%d ", s.initialised ? 1 : 0, s.depth,
+              s.routine_name[level_index(1)], s.param_end);
+  // The values stored, as a message shows them.
+  constexpr char kValues[] = "[%(I1)][%(L1)][%(Z1)]";
+  compose_message(kValues, sizeof kValues - 1);
+  std::printf("values=%.*s\n", s.message_length - 3, s.message + 3);
   return 0;
 }

@@ -132,6 +132,13 @@ TEST(RoutineStackTest, RecordingVariants) {
       {{"push", "A", "mes", "5", "1", "t", "mes", "3", "2", "w", "pop", "A", "say", "back"},
        one_line_message(5, 1, "A", "t") + one_line_message(3, 2, "A", "w") + "back\n",
        "a warning after a terminal error at the same level replaces it"},
+      {{"push", "A", "mes", "3", "2", "w", "erputi", "1", "5", "state", "erprnt", "state", "erputi",
+        "1", "6", "erprnt", "state"},
+       "depth=2 [USER 0 0] [A 3 2] [ -1 -1] pending=0,0 message_length=4 param_end=7\n" +
+           one_line_message(3, 2, "A", "w") +
+           "depth=2 [USER 0 0] [A 3 2] [ -1 -1] pending=0,0 message_length=0 param_end=1\n"
+           "depth=2 [USER 0 0] [A 3 2] [ -1 -1] pending=0,0 message_length=0 param_end=7\n",
+       "a print empties the store; with nothing to print it leaves the store alone"},
       {{"erputi", "1", "50", "mes", "3", "2", "early %(I1)", "state"},
        "depth=1 [USER 3 2] [ -1 -1] pending=0,0 message_length=11 param_end=1\n",
        "E1MES before any push sets up and records at the user level"},
@@ -199,7 +206,7 @@ TEST(RoutineStackTest, ProtocolErrors) {
   std::string overflow_out = "depth=50";
   overflow_out += " [USER 0 0]";
   for (int level = 2; level <= 49; ++level) overflow_out += " [" + routine_at(level) + " 0 0]";
-  overflow_out += " [LAST 0 0] [ -1 -1] pending=0,0 message_length=0 param_end=1\n";
+  overflow_out += " [LAST 0 0] pending=0,0 message_length=0 param_end=1\n";
   overflow_out +=
       "\n *** TERMINAL ERROR 1 from LAST.  Error condition in E1PSH.  Push would cause\n"
       " ***          stack level to exceed 50. \n" +
@@ -307,10 +314,10 @@ TEST(RoutineStackTest, ScopesLeaveTheRecordAsPushAndPopDo) {
     SCOPED_TRACE("levels pushed above OUTER: " + std::to_string(extra));
     for (int i = 0; i < extra; ++i) E1PSH("FILLER", 6);
     // Levels above the top hold leftovers that neither way must rely on.
-    for (int level = ensure_error_state().depth + 1; level <= kDepthLimit + 1; ++level) {
-      std::memset(ensure_error_state().routine_name[level], 'x', kRoutineNameLength);
-      ensure_error_state().level_type[level] = 7;
-      ensure_error_state().level_code[level] = 77;
+    for (int level = ensure_error_state().depth + 1; level <= kDepthLimit; ++level) {
+      std::memset(ensure_error_state().routine_name[level_index(level)], 'x', kRoutineNameLength);
+      ensure_error_state().level_type[level_index(level)] = ErrorType::kImmediateFatal;
+      ensure_error_state().level_code[level_index(level)] = 77;
     }
     const std::vector<unsigned char> start = record_bytes();
     pushed_leaf_caller();
@@ -327,7 +334,7 @@ TEST(RoutineStackTest, ScopesLeaveTheRecordAsPushAndPopDo) {
 int scoped_routine(bool early) {
   RoutineScope scope("SCOPED");
   if (early) return ensure_error_state().depth;
-  E1MES(kNote, 1, "a note stays at its level");
+  E1MES(ErrorType::kNote, 1, "a note stays at its level");
   return ensure_error_state().depth;
 }
 
@@ -336,13 +343,14 @@ TEST(RoutineStackTest, RoutineScopePopsOnEveryWayOut) {
   const int depth = ensure_error_state().depth;
   EXPECT_EQ(scoped_routine(true), depth + 1);
   EXPECT_EQ(ensure_error_state().depth, depth);
-  EXPECT_EQ(std::string(ensure_error_state().routine_name[depth + 1], 32),
+  EXPECT_EQ(std::string(ensure_error_state().routine_name[level_index(depth + 1)], 32),
             "SCOPED" + std::string(26, ' '));
   EXPECT_EQ(scoped_routine(false), depth + 1);
   EXPECT_EQ(ensure_error_state().depth, depth);
-  EXPECT_EQ(ensure_error_state().level_type[depth], 0) << "a note is not passed on";
+  EXPECT_EQ(ensure_error_state().level_type[level_index(depth)], ErrorType::kNone)
+      << "a note is not passed on";
   EXPECT_EQ(ensure_error_state().message_length, 28) << "the literal's length is taken whole";
-  E1MES(0, 0, " ", 1);
+  E1MES(ErrorType::kNone, 0, " ", 1);
   E1POP("OUTER ", 6);
 }
 
