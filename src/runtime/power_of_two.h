@@ -10,6 +10,15 @@
 
 namespace cxfun {
 
+// A value that may lie beyond the double range: scaled * 2^exponent,
+// scaled a double. The complex moduli that may overflow or fall among the
+// subnormal numbers are carried this way, and the real logarithm takes them
+// so (real_log_scaled).
+struct WideValue {
+  double scaled;
+  int exponent;
+};
+
 // floor(log2 |v|) for finite nonzero v, subnormals included.
 inline int exponent_of(double v) {
   std::uint64_t bits;
