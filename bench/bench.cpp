@@ -240,7 +240,7 @@ void asin_logarithmic(const double* a, const double* b, double* re, double* im) 
   const Complex u = sqrt_zeroing_nan(Complex{x + 1.0, y + 0.0});
   const Complex v = sqrt_zeroing_nan(Complex{x - 1.0, y - 0.0});
   const Complex g{(v.re * u.re - v.im * u.im) + x, (v.re * u.im + v.im * u.re) + y};
-  *re = 1.5707963267948966 - (0.0 * 0.0 - 1.0 * real_atan2(g.im, g.re));
+  *re = constants::kHalfPi - (0.0 * 0.0 - 1.0 * real_atan2(g.im, g.re));
   *im = -log_wide(modulus_wide(g.re, g.im));
 }
 
