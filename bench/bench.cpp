@@ -237,10 +237,10 @@ void asin_logarithmic(const double* a, const double* b, double* re, double* im) 
   using namespace root_log_detail;
   const double x = std::fabs(*a);
   const double y = std::fabs(*b);
-  const Complex u = principal_root(Complex{x + 1.0, y + 0.0});
-  const Complex v = principal_root(Complex{x - 1.0, y - 0.0});
+  const Complex u = sqrt_zeroing_nan(Complex{x + 1.0, y + 0.0});
+  const Complex v = sqrt_zeroing_nan(Complex{x - 1.0, y - 0.0});
   const Complex g{(v.re * u.re - v.im * u.im) + x, (v.re * u.im + v.im * u.re) + y};
-  *re = 1.5707963267948966 - (0.0 * 0.0 - 1.0 * real_atan2(g.im, g.re));
+  *re = constants::kHalfPi - (0.0 * 0.0 - 1.0 * real_atan2(g.im, g.re));
   *im = -log_wide(modulus_wide(g.re, g.im));
 }
 
@@ -261,7 +261,7 @@ void atan_closed(const double* a, const double* b, double* re, double* im) {
 // logarithm, the arctangent and two divisions rounded once.
 void log_base(const double* a, const double* b, const double* base, double* re, double* im) {
   static const RealLog64 d = real_log_64(*base);
-  const Complex l = direct::principal_log(Complex{*a, *b});
+  const Complex l = direct::log_passing_nan(Complex{*a, *b});
   const Complex q = direct::quotient_rounded_once(l, d);
   *re = q.re;
   *im = q.im;

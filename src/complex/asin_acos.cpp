@@ -36,8 +36,6 @@
 namespace cxfun {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kPi = 3.141592653589793;
 constexpr double kLn4 = 1.3862943611198906;
 // G = V * U + z' with U = sqrt(z' + 1) (taken in the upper half plane) and
 // V = sqrt(z' - 1); the argument is scaled by `scale` (1 or 1/4, exact).
@@ -72,14 +70,14 @@ Complex arcsine_log(const Complex& zp) {
   // R = pi/2 - i*L, with i*L the full complex product (0, 1) * L.
   const double il_re = 0.0 * l.re - 1.0 * l.im;
   const double il_im = 0.0 * l.im + 1.0 * l.re;
-  const Complex r{kHalfPi - il_re, -il_im};
+  const Complex r{constants::kHalfPi - il_re, -il_im};
   // R.re > pi/2 says that G lies above the real axis, and then R is folded
   // into the strip. An angle of G below half an ulp of pi/2 vanishes from
   // R.re, so an argument above the axis is folded whatever R.re says: just
   // off the cut it keeps the imaginary part of its own side. On the cut
   // itself (a zero imaginary part of either sign) R.re decides alone.
-  if (r.re > kHalfPi || zp.im > 0.0) return {kPi - r.re, -r.im};
-  if (r.re <= -kHalfPi) return {-kPi - r.re, -r.im};
+  if (r.re > constants::kHalfPi || zp.im > 0.0) return {constants::kPi - r.re, -r.im};
+  if (r.re <= -constants::kHalfPi) return {-constants::kPi - r.re, -r.im};
   return r;
 }
 
@@ -127,7 +125,7 @@ void ZACOS(Complex& result, const Complex& z) {
   RoutineScope scope("ZACOS ");
   Complex w;
   ZASIN(w, z);
-  result = {kHalfPi - w.re, -w.im};
+  result = {constants::kHalfPi - w.re, -w.im};
 }
 
 }  // namespace cxfun

@@ -36,8 +36,6 @@ namespace {
 
 using namespace constants;
 
-constexpr double kHalfPi = 1.5707963267948966;
-
 constexpr char kWarningMessage[] =
     "The result is accurate to less than one half precision because Z**2 is too close to a -1.0 .";
 constexpr char kSingularMessage[] =

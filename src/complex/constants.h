@@ -9,7 +9,16 @@
 
 #include <cfloat>
 
+#include "runtime/real_tables.h"
+
 namespace cxfun::constants {
+
+// pi and pi/2 rounded to double, 3.141592653589793 and 1.5707963267948966:
+// the leading part of the real functions' triple-double pi, which is pi
+// rounded to nearest; the halving is exact.
+inline constexpr double kPi = real::kPi.h;
+static_assert(kPi == 0x1.921fb54442d18p+1, "the leading part of pi is not pi rounded");
+inline constexpr double kHalfPi = kPi / 2;
 
 // Terms of the arcsine and arctangent series: int(1 - 0.4343 ln eps), the
 // number of decimal digits of eps plus one (0.4343 ln v is about log10 v):

@@ -6,6 +6,12 @@
 // optimisation level and on every platform. They report nothing: infinities
 // and NaN pass through silently, and the only way to end the process is a
 // base without a real logarithm in cxfun_log.
+//
+// The inverse functions have twins of the modulus, root and logarithm below
+// under another rule (ZA1S, ZS1RT and ZL1G in inline_routines.h): there the
+// modulus never skips a part, and a NaN part gives the root (0, 0) and ends
+// the process in the modulus and the logarithm; their root and logarithm
+// also start from sqrt(x^2 + y^2) rather than from the modulus formed here.
 #ifndef CXFUN_COMPLEX_DIRECT_H
 #define CXFUN_COMPLEX_DIRECT_H
 
@@ -17,13 +23,15 @@ namespace cxfun::direct {
 // Modulus of (x, y): the larger part times sqrt(1 + r*r), r the ratio of the
 // smaller to the larger. A zero or NaN part is skipped, so m is the other
 // part's magnitude; two infinite parts give NaN. May overflow to +inf.
-double modulus(double x, double y);
+double modulus_ignoring_nan(double x, double y);
 
-// Principal natural logarithm: (ln |z|, atan2(im, re)).
-Complex principal_log(Complex z);
+// Principal natural logarithm: (ln |z|, atan2(im, re)), |z| by
+// modulus_ignoring_nan; a NaN that reaches either part passes through.
+Complex log_passing_nan(Complex z);
 
 // Principal square root; its real part is never negative for a numeric z.
-Complex principal_sqrt(Complex z);
+// A NaN part passes into the result, as in the logarithm.
+Complex sqrt_passing_nan(Complex z);
 
 // The quotient n / d, formed with the reciprocal of the divisor's scaled norm.
 Complex quotient(Complex n, Complex d);
@@ -64,9 +72,9 @@ inline Complex settle(Complex w, HostNumbers given) {
 
 // The results of the four entry points for their composed arguments.
 inline Complex sqrt_result(Complex z, HostNumbers given) {
-  return settle(principal_sqrt(z), given);
+  return settle(sqrt_passing_nan(z), given);
 }
-inline Complex ln_result(Complex z, HostNumbers given) { return settle(principal_log(z), given); }
+inline Complex ln_result(Complex z, HostNumbers given) { return settle(log_passing_nan(z), given); }
 // ln z / ln base. ln z is formed first: a base without a logarithm ends the
 // process only after it.
 Complex log_result(Complex z, double base, HostNumbers given);

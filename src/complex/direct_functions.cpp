@@ -49,7 +49,7 @@ double nan_to_write(HostNumbers given) {
 }
 
 Complex log_result(Complex z, double base, HostNumbers given) {
-  Complex l = principal_log(z);
+  Complex l = log_passing_nan(z);
   // ln z is complete in memory before the base's logarithm is taken (the
   // frame has read the base already).
   asm volatile("" : "+m"(l)::"memory");
@@ -63,8 +63,8 @@ Complex log_result_from(Complex l, double base, HostNumbers given) {
 }
 
 Complex cdlog_result(Complex x, Complex base, HostNumbers given) {
-  const Complex p = principal_log(x);
-  const Complex q = principal_log(base);
+  const Complex p = log_passing_nan(x);
+  const Complex q = log_passing_nan(base);
   return cdlog_result_from(p, q, given);
 }
 

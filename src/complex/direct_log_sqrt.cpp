@@ -1,4 +1,7 @@
-// The complex logarithm and square root of the direct entry points.
+// The complex logarithm and square root of the direct entry points, under
+// their rule for special values: a NaN part is skipped in the modulus and
+// passes through to the result (the inverse functions' ZS1RT and ZL1G, in
+// inline_routines.h, give (0, 0) or end the process instead).
 //
 //   modulus:   p = |x|, q = |y|; m = q if p is 0 or NaN, else p if q is 0 or
 //              NaN, else the larger of p, q times sqrt(1 + r*r), r = smaller
@@ -48,18 +51,13 @@ bool both_subnormal(double p, double q) {
 }
 
 // The modulus of (p, q), both finite and nonzero, rounded to 53 bits without
-// exponent limits, as m 2^e. Both parts are scaled by the same power of two,
-// so the ratio r and the rounding of every step are unchanged. A smaller part
-// that drops below the double range on the way is less than 2^-1022 times
-// the larger and cannot move the result.
-struct WideModulus {
-  double m;
-  int e;
-};
-
-WideModulus modulus_wide(double p, double q) {
+// exponent limits. Both parts are scaled by the same power of two, so the
+// ratio r and the rounding of every step are unchanged. A smaller part that
+// drops below the double range on the way is less than 2^-1022 times the
+// larger and cannot move the result.
+WideValue modulus_ignoring_nan_wide(double p, double q) {
   const int e = exponent_of(p > q ? p : q);
-  return {modulus(times_power_of_two(p, -e), times_power_of_two(q, -e)), e};
+  return {modulus_ignoring_nan(times_power_of_two(p, -e), times_power_of_two(q, -e)), e};
 }
 
 // ln |z| from the parts: ln m, or, where m leaves the double range or is
@@ -67,14 +65,14 @@ WideModulus modulus_wide(double p, double q) {
 double log_modulus(double x, double y) {
   const double p = std::fabs(x);
   const double q = std::fabs(y);
-  const double m = modulus(x, y);
+  const double m = modulus_ignoring_nan(x, y);
   // A modulus from 2^-1021 to the largest double is neither overflowed nor
   // formed from two subnormal parts (their modulus is below 2^-1021.5).
   if (!(m >= 0x1p-1021 && m <= DBL_MAX)) [[unlikely]] {
     const bool overflowed = finite_nonzero(p) && finite_nonzero(q) && m > DBL_MAX;
     if (overflowed || both_subnormal(p, q)) {
-      const WideModulus wide = modulus_wide(p, q);
-      return real_log_scaled(wide.m, wide.e);
+      const WideValue wide = modulus_ignoring_nan_wide(p, q);
+      return real_log_scaled(wide.scaled, wide.exponent);
     }
   }
   return real_log(m);
@@ -82,7 +80,7 @@ double log_modulus(double x, double y) {
 
 }  // namespace
 
-double modulus(double x, double y) {
+double modulus_ignoring_nan(double x, double y) {
   const double p = std::fabs(x);
   const double q = std::fabs(y);
   if (!(p > 0.0)) return q;  // p is 0 or NaN
@@ -94,9 +92,9 @@ double modulus(double x, double y) {
   return sorted.larger * std::sqrt(1.0 + r * r);
 }
 
-Complex principal_log(Complex z) { return {log_modulus(z.re, z.im), real_atan2(z.im, z.re)}; }
+Complex log_passing_nan(Complex z) { return {log_modulus(z.re, z.im), real_atan2(z.im, z.re)}; }
 
-Complex principal_sqrt(Complex z) {
+Complex sqrt_passing_nan(Complex z) {
   const double x = z.re;
   const double y = z.im;
   const double ax = std::fabs(x);
@@ -105,7 +103,7 @@ Complex principal_sqrt(Complex z) {
   double w;
   if (ax > 1.0) {
     const double h = ax / 2.0;
-    const double m = modulus(h, y / 2.0);
+    const double m = modulus_ignoring_nan(h, y / 2.0);
     const double s = m + h;
     if (s > DBL_MAX && m <= DBL_MAX) {
       // m and h are finite but their sum is not, by less than a factor 2.
@@ -120,10 +118,11 @@ Complex principal_sqrt(Complex z) {
     // would without exponent limits, and w itself is a normal number.
     const double xs = times_power_of_two(ax, kSubnormalScale);
     const double ys = times_power_of_two(y, kSubnormalScale);
-    w = times_power_of_two(std::sqrt(modulus(xs, ys) + xs) * kSqrtHalf, -kSubnormalScale / 2);
+    w = times_power_of_two(std::sqrt(modulus_ignoring_nan(xs, ys) + xs) * kSqrtHalf,
+                           -kSubnormalScale / 2);
   } else {
     // Also taken for a NaN x, which makes w NaN.
-    w = std::sqrt(modulus(ax, y) + ax) * kSqrtHalf;
+    w = std::sqrt(modulus_ignoring_nan(ax, y) + ax) * kSqrtHalf;
   }
 
   const double v = (y == 0.0 || std::isnan(y)) ? y : y / (2.0 * w);

@@ -24,6 +24,13 @@
 //            as positive, so the negative real axis gives +i sqrt|x|).
 //   ln z   = (ln R, arg z).
 //
+// The direct functions have twins of these under another rule for special
+// values (direct::modulus_ignoring_nan, sqrt_passing_nan and log_passing_nan
+// in direct.h): there a NaN part is skipped in the modulus and passes
+// through to the result, nothing ends the process, and the root and the
+// logarithm start from the modulus M * sqrt(1 + (m/M)^2). Here a NaN part
+// gives the root (0, 0) and ends the process in ZA1S and ZL1G.
+//
 // Accuracy: against MPC, on the fixed sample of the accuracy test (ctest
 // AccuracyTest.LargestErrorPerFunction, moduli 1e-10 to 1e10 and around +-1
 // and +-i, so the common cases only), a normwise relative error
@@ -45,12 +52,6 @@
 
 namespace cxfun {
 namespace root_log_detail {
-
-// The value scaled * 2^exponent.
-struct WideValue {
-  double scaled;
-  int exponent;
-};
 
 // The out-of-line parts, for moduli whose squares leave the double range.
 WideValue modulus_wide_scaled(double x, double y);
@@ -161,8 +162,9 @@ inline double ZARG(const Complex& z) {
 
 namespace root_log_detail {
 
-// The principal square root itself, without the routine's push and pop.
-inline Complex principal_root(const Complex& z) {
+// ZS1RT's principal square root, without the routine's push and pop: an
+// argument with a NaN part gives (0, 0).
+inline Complex sqrt_zeroing_nan(const Complex& z) {
   const double x = z.re;
   const double y = z.im;
   const WideValue r = modulus_wide(x, y);
@@ -183,7 +185,7 @@ inline Complex principal_root(const Complex& z) {
 // sides, and an argument with a NaN part gives (0, 0).
 inline void ZS1RT(Complex& result, const Complex& z) {
   LeafRoutineScope scope("ZS1RT ");
-  result = root_log_detail::principal_root(z);
+  result = root_log_detail::sqrt_zeroing_nan(z);
 }
 
 // Principal logarithm (ln |z|, ZARG(z)); z = 0 and NaN parts end the process

@@ -81,12 +81,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "runtime/double_double.h"
 #include "runtime/power_of_two.h"
+#include "runtime/round_twice.h"
 
 namespace cxfun::real {
 namespace {
@@ -352,17 +354,11 @@ Approx quarter_pi(int n) {
 // nonzero v (subnormals included).
 void decompose(double v, std::uint64_t& significand, int& exponent) {
   const std::uint64_t bits = to_bits(v) & 0x7fffffffffffffffULL;
-  if (bits >= 0x0010000000000000ULL) {
-    significand = (bits & 0x000fffffffffffffULL) | 0x0010000000000000ULL;
-    exponent = static_cast<int>(bits >> 52) - 1075;
-    return;
-  }
-  significand = bits;
-  exponent = -1074;
-  while (significand < 0x0010000000000000ULL) {
-    significand <<= 1;
-    --exponent;
-  }
+  exponent = exponent_of(v) - 52;
+  // A subnormal's bits shifted up until the leading one is bit 52.
+  significand = bits >= 0x0010000000000000ULL
+                    ? (bits & 0x000fffffffffffffULL) | 0x0010000000000000ULL
+                    : bits << (-1074 - exponent);
 }
 
 // The value v 2^scale, within err units (u 2^scale) of the exact value, and
@@ -465,21 +461,11 @@ Bounded atan2_bounded(double y, double x, int n) {
   return {angle, 0, err, std::signbit(y)};
 }
 
-// A nonzero value v 2^scale rounded to a 64-bit significand, to nearest with
-// ties to even: big 2^e with big in [2^63, 2^64).
-struct Rounded64 {
-  std::uint64_t big;
-  int e;
-};
-
+// The position of v's highest set bit, -1 for zero.
 long top_bit(const Fixed& v) {
   for (std::size_t i = v.limbs.size(); i-- > 0;) {
     const Limb l = v.limbs[i];
-    if (l != 0) {
-      int width = 0;
-      for (Limb b = l; b != 0; b >>= 1) ++width;
-      return 32L * static_cast<long>(i) + width - 1;
-    }
+    if (l != 0) return 32L * static_cast<long>(i) + static_cast<long>(std::bit_width(l)) - 1;
   }
   return -1;
 }
@@ -496,6 +482,8 @@ bool any_below(const Fixed& v, long pos) {
   return false;
 }
 
+// A nonzero value v 2^scale rounded to a 64-bit significand, to nearest with
+// ties to even.
 Rounded64 round_to_64(const Fixed& v, int scale) {
   const long top = top_bit(v);
   const int unit = scale - 32 * v.fraction_limbs();  // v's bits are worth 2^(unit + position)
@@ -503,7 +491,7 @@ Rounded64 round_to_64(const Fixed& v, int scale) {
   const long low = top - 63;
   std::uint64_t big =
       (std::uint64_t{limb_at(v.limbs, low + 32)} << 32) | std::uint64_t{limb_at(v.limbs, low)};
-  int e = unit + static_cast<int>(low);
+  int e = unit + static_cast<int>(low) + 63;
   if (bit_at(v, low - 1) && ((big & 1) != 0 || any_below(v, low - 1))) {
     ++big;
     if (big == 0) {  // up to the next power of two
@@ -514,13 +502,10 @@ Rounded64 round_to_64(const Fixed& v, int scale) {
   return {big, e};
 }
 
-// The 64-bit value rounded to double, to nearest with ties to even. Every
-// result of these functions is a normal double, so the product is exact.
+// The 64-bit value rounded to double, to nearest with ties to even (every
+// result of these functions is a normal double).
 double to_double(const Rounded64& r, bool negative) {
-  std::uint64_t kept = r.big >> 11;
-  const std::uint64_t dropped = r.big & 0x7ff;
-  if (dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0)) ++kept;  // kept <= 2^53
-  const double d = times_power_of_two(exact_double(kept), r.e + 11);
+  const double d = rounded_to_double(r, 0, 0);
   return negative ? -d : d;
 }
 
@@ -585,12 +570,7 @@ void log_64_multiprecision(double x, double& hi, double& lo, int start_bits) {
     // The upper 53 bits and the lower 11, each exact as a double (the
     // logarithm of a normal double other than 1 is above 2^-54 in
     // magnitude, so both are normal).
-    hi = times_power_of_two(exact_double(below.big & ~std::uint64_t{0x7ff}), below.e);
-    lo = times_power_of_two(exact_double(below.big & 0x7ff), below.e);
-    if (b.negative) {
-      hi = -hi;
-      lo = -lo;
-    }
+    split_rounded(below, b.negative, hi, lo);
     return;
   }
 }

@@ -394,7 +394,7 @@ namespace {
 // negative x, a zero, a subnormal or infinite x or a NaN lies outside, and
 // so do the positive doubles below 2^-1021 sqrt 2 or above 2^1023 sqrt 2,
 // which log_special scales into the range.
-struct LogEntry {
+struct RealLogKernel {
   template <bool kFma>
   [[gnu::always_inline]] static double run(double x) {
     const int e = real::reduced_exponent(real::to_bits(x));
@@ -407,6 +407,6 @@ struct LogEntry {
 
 }  // namespace
 
-double real_log(double x) { return real::ChosenOnce<LogEntry, double, double>::call(x); }
+double real_log(double x) { return real::ChosenOnce<RealLogKernel, double, double>::call(x); }
 
 }  // namespace cxfun

@@ -3,12 +3,6 @@
 namespace cxfun::real {
 namespace {
 
-// 2^k for -1074 <= k <= 1023.
-double power_of_two(int k) {
-  if (k >= -1022) return from_bits(static_cast<std::uint64_t>(k + 1023) << 52);
-  return from_bits(std::uint64_t{1} << (k + 1074));
-}
-
 // v rounded to an integer, ties to even, for |v| < 2^51.
 double nearest_integer(double v) {
   constexpr double kShifter = 0x1.8p52;
@@ -16,15 +10,14 @@ double nearest_integer(double v) {
 }
 
 // v = a + b + c rounded to 64 bits: v = big 2^(e - 63) + rest with
-// big in [2^63, 2^64), |rest| <= 2^(e - 64), and the sign of rest.
-struct Rounded64 {
-  std::uint64_t big;
-  int e;
+// |rest| <= 2^(e - 64), and the sign of rest.
+struct RoundedWithRest {
+  Rounded64 rounded;
   int rest_sign;
   double margin;  // distance of v from the nearest 64-bit midpoint, about
 };
 
-Rounded64 round_to_64(double a, double b, double c) {
+RoundedWithRest round_to_64(double a, double b, double c) {
   const std::uint64_t bits = to_bits(a);
   const int exponent_a = static_cast<int>(bits >> 52) - 1023;
   const std::uint64_t significand = (bits & 0x000fffffffffffffULL) | 0x0010000000000000ULL;
@@ -67,7 +60,7 @@ Rounded64 round_to_64(double a, double b, double c) {
     big = std::uint64_t{1} << 63;
     ++e;
   }
-  return {big, e, sign, half - std::fabs(left)};
+  return {{big, e}, sign, half - std::fabs(left)};
 }
 
 // (a + b + c) 2^scale rounded to double from its 64-bit rounding: when
@@ -80,9 +73,16 @@ double round_exact(double a, double b, double c, int scale, bool twice) {
     b = -b;
     c = -c;
   }
-  const Rounded64 r = round_to_64(a, b, c);
+  const RoundedWithRest r = round_to_64(a, b, c);
+  const double result = rounded_to_double(r.rounded, twice ? 0 : r.rest_sign, scale);
+  return negative ? -result : result;
+}
+
+}  // namespace
+
+double rounded_to_double(const Rounded64& r, int rest_sign, int scale) {
   const std::uint64_t big = r.big;
-  const int rest = twice ? 0 : r.rest_sign;
+  const int rest = rest_sign;
   const int e = r.e + scale;
 
   // Onto the double grid at e (unit 2^(e - 52)), or the subnormal grid
@@ -106,16 +106,21 @@ double round_exact(double a, double b, double c, int scale, bool twice) {
   }
   // kept <= 2^53, so the product is exact (the overflow to infinity of a
   // result above the largest double cannot occur for these functions).
-  double result = exact_double(kept);
-  if (unit_exponent > 969) {
-    result = result * 0x1p969 * power_of_two(unit_exponent - 969);
-  } else {
-    result = result * power_of_two(unit_exponent);
-  }
-  return negative ? -result : result;
+  const double result = exact_double(kept);
+  if (unit_exponent > 969) return result * 0x1p969 * power_of_two(unit_exponent - 969);
+  return result * power_of_two(unit_exponent);
 }
 
-}  // namespace
+void split_rounded(const Rounded64& r, bool negative, double& hi, double& lo) {
+  // The upper 53 bits and the lower 11, each exact as a double.
+  const double unit = power_of_two(r.e - 63);
+  hi = exact_double(r.big & ~std::uint64_t{0x7ff}) * unit;
+  lo = exact_double(r.big & 0x7ff) * unit;
+  if (negative) {
+    hi = -hi;
+    lo = -lo;
+  }
+}
 
 double round_twice_exact(double a, double b, double c, int scale) {
   return round_exact(a, b, c, scale, true);
@@ -127,7 +132,7 @@ double round_once_exact(double a, double b, double c, int scale) {
 
 bool round_to_64_bits_if_clear(double a, double b, double err, double& hi, double& lo) {
   const bool negative = std::signbit(a);
-  const Rounded64 r = negative ? round_to_64(-a, -b, 0.0) : round_to_64(a, b, 0.0);
+  const RoundedWithRest r = negative ? round_to_64(-a, -b, 0.0) : round_to_64(a, b, 0.0);
   if (!(r.margin > err)) return false;
   round_to_64_bits(a, b, 0.0, hi, lo);
   return true;
@@ -135,15 +140,8 @@ bool round_to_64_bits_if_clear(double a, double b, double err, double& hi, doubl
 
 void round_to_64_bits(double a, double b, double c, double& hi, double& lo) {
   const bool negative = std::signbit(a);
-  const Rounded64 r = negative ? round_to_64(-a, -b, -c) : round_to_64(a, b, c);
-  // The upper 53 bits and the lower 11, each exact as a double.
-  const double unit = power_of_two(r.e - 63);
-  hi = exact_double(r.big & ~std::uint64_t{0x7ff}) * unit;
-  lo = exact_double(r.big & 0x7ff) * unit;
-  if (negative) {
-    hi = -hi;
-    lo = -lo;
-  }
+  const RoundedWithRest r = negative ? round_to_64(-a, -b, -c) : round_to_64(a, b, c);
+  split_rounded(r.rounded, negative, hi, lo);
 }
 
 }  // namespace cxfun::real

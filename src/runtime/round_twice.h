@@ -18,17 +18,25 @@
 
 namespace cxfun::real {
 
+// The spacing of the doubles around v = hi + lo (hi its rounding to double,
+// normal): the ulp of hi's binade, halved where v lies just below a power of
+// two, on lo's side of it.
+inline double ulp_on_side(double hi, double lo) {
+  const std::uint64_t bits = to_bits(hi);
+  double u = from_bits(bits & 0x7ff0000000000000ULL) * 0x1p-52;
+  if ((bits & 0x000fffffffffffffULL) == 0 && lo != 0.0 && std::signbit(lo) != std::signbit(hi)) {
+    u *= 0.5;
+  }
+  return u;
+}
+
 // hi + lo approximates a value v with |v - (hi + lo)| <= err; hi is hi + lo
 // rounded to double, normal, with |hi| >= 2^-960 (no subnormal neighbour).
 // Writes the twice-rounded v and returns true when every value within err
 // of hi + lo rounds the same way; returns false otherwise.
 inline bool round_twice_fast(double hi, double lo, double err, double& out) {
   const std::uint64_t bits = to_bits(hi);
-  // The ulp of hi's binade, halved when v lies just below a power of two.
-  double u = from_bits(bits & 0x7ff0000000000000ULL) * 0x1p-52;
-  if ((bits & 0x000fffffffffffffULL) == 0 && lo != 0.0 && std::signbit(lo) != std::signbit(hi)) {
-    u *= 0.5;
-  }
+  const double u = ulp_on_side(hi, lo);
   // Distance from v to the midpoint on lo's side. Exact when |lo| >= u / 4;
   // otherwise it is above u / 4, far from the decision point.
   const double d = 0.5 * u - std::fabs(lo);
@@ -108,11 +116,7 @@ inline bool round_twice_sum(double c, double rest, double rel_err, double& out) 
 // midpoint of two doubles lies within err of hi + lo; returns false
 // otherwise.
 inline bool round_once_fast(double hi, double lo, double err, double& out) {
-  const std::uint64_t bits = to_bits(hi);
-  double u = from_bits(bits & 0x7ff0000000000000ULL) * 0x1p-52;
-  if ((bits & 0x000fffffffffffffULL) == 0 && lo != 0.0 && std::signbit(lo) != std::signbit(hi)) {
-    u *= 0.5;
-  }
+  const double u = ulp_on_side(hi, lo);
   out = hi;
   return 0.5 * u - std::fabs(lo) > err;
 }
@@ -126,6 +130,25 @@ double round_twice_exact(double a, double b, double c, int scale);
 // The same value rounded once, to the nearest double (ties to even), onto the
 // subnormal grid where it is that small.
 double round_once_exact(double a, double b, double c, int scale);
+
+// A nonzero value rounded to a 64-bit significand (to nearest, ties to even):
+// big 2^(e - 63) with big in [2^63, 2^64), so the value lies in [2^e, 2^(e+1)).
+struct Rounded64 {
+  std::uint64_t big;
+  int e;
+};
+
+// r 2^scale rounded to double, to nearest with ties to even, onto the
+// subnormal grid where it is that small. rest_sign places the exact value
+// against r where r is itself a rounding (-1 below, +1 above, 0 on it); a
+// tie then goes toward the exact value, so the result is the exact value
+// rounded once, and with rest_sign 0 the result is r rounded: the exact
+// value rounded twice. The result must not overflow.
+double rounded_to_double(const Rounded64& r, int rest_sign, int scale);
+
+// r as hi + lo, hi its upper 53 bits and lo the lower 11, both exact (the
+// 64-bit ulp 2^(e - 63) must be normal), negated when `negative`.
+void split_rounded(const Rounded64& r, bool negative, double& hi, double& lo);
 
 // a + b + c (as for round_twice_exact, scale 0, |a + b + c| at least 2^-950)
 // rounded to a 64-bit significand, held exactly as hi + lo: hi its upper 53
