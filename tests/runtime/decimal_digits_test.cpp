@@ -8,25 +8,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "compare.h"
 #include "samples.h"
 
 namespace cxfun {
 namespace {
 
-std::uint64_t bits_of(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-double from_bits(std::uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
+using testing::bits;
+using testing::from_bits;
 
 // "d.ddddddddddddddde+XX" from the digits, as printf writes |v|.
 std::string as_printf(const DecimalDigits& d) {
@@ -40,7 +31,7 @@ std::string as_printf(const DecimalDigits& d) {
 void expect_as_printf(double v, const std::string& why) {
   char expected[40];
   std::snprintf(expected, sizeof expected, "%.15e", std::fabs(v));
-  EXPECT_EQ(as_printf(decimal_digits_16(v)), expected) << why << ": " << std::hex << bits_of(v);
+  EXPECT_EQ(as_printf(decimal_digits_16(v)), expected) << why << ": " << std::hex << bits(v);
 }
 
 TEST(DecimalDigitsTest, MatchesPrintf) {

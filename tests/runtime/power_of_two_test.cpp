@@ -8,20 +8,17 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+
+#include "compare.h"
 
 namespace cxfun {
 namespace {
 
-std::uint64_t bits_of(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using testing::bits;
 
 TEST(PowerOfTwoTest, EveryPowerOfTwoIsLdexpOfOne) {
   for (int k = -1074; k <= 1023; ++k) {
-    ASSERT_EQ(bits_of(power_of_two(k)), bits_of(std::ldexp(1.0, k))) << "2^" << k;
+    ASSERT_EQ(bits(power_of_two(k)), bits(std::ldexp(1.0, k))) << "2^" << k;
     ASSERT_EQ(exponent_of(power_of_two(k)), k) << "2^" << k;
   }
 }
@@ -51,7 +48,7 @@ TEST(PowerOfTwoTest, ScalingIsLdexp) {
                     -600,  0,     600,   1023,  1024,  1076,  2046,  2098};
   for (double v : values) {
     for (int k : ks) {
-      EXPECT_EQ(bits_of(times_power_of_two(v, k)), bits_of(std::ldexp(v, k))) << v << " * 2^" << k;
+      EXPECT_EQ(bits(times_power_of_two(v, k)), bits(std::ldexp(v, k))) << v << " * 2^" << k;
     }
   }
 }
