@@ -7,11 +7,13 @@
 //              through the reciprocal).
 //
 // The quotient by a logarithm with a 64-bit significand (cxfun_log's
-// divisor d = dh + dl): q0 = n / dh and the exact remainder n - q0 dh give
-// q0 + q1 within about 2^-104 of n / d, which decides the rounding unless it
-// lies within 2^-98 of a midpoint of doubles (tested as for the real
-// functions' fast paths: both ends of that interval round alike). Then a triple-double division
-// (error about 2^-140) decides: n / d lies at least 2^-117 (relative) from
+// divisor d = dh + dl, |dl| <= 2^-53 |dh|): q0 = n / dh and the exact
+// remainder r = n - q0 dh give q0 + q1 within 2^-103.1 |q0| of n / d (the
+// bound is summed in plain_quotient), which decides the rounding unless it
+// lies within 2^-98 |q0| of a midpoint of doubles (tested as for the real
+// functions' fast paths: both ends of that interval round alike). Then a
+// triple-double division (error below 2^-152 of the quotient,
+// double_double.h) decides: n / d lies at least 2^-117 (relative) from
 // every midpoint, since n - mid * d is a nonzero multiple of
 // ulp(mid) ulp(d) / 2 (a midpoint has 54 bits, d 64, and n / mid is never a
 // dyadic number: mid's odd part has 54 bits, n's at most 53).
@@ -101,7 +103,16 @@ template <bool kFma>
   two_prod_with<kFma>(q0, dh, p, p_err);
   const double r = (n - p) - p_err;  // exact: the remainder of a rounded quotient
   const double q1 = (r - q0 * dl) / dh;
-  // q0 + q1 is within about 2^-104 of n / d; |q1| <= 2^-52 |q0|.
+  // n / d = q0 + (r - q0 dl) / d exactly, and |r| and |q0 dl| are each at
+  // most 2^-53 |q0 dh|, so |q1| <= 2^-52 (1 + 2^-52) |q0|. Four roundings,
+  // each as a multiple of |q0| once divided by dh:
+  //   q0 * dl               2^-53 |q0 dl| <= 2^-106 (an underflow, at most
+  //                         2^-1075, is below 2^-170 |q0 dh| here)
+  //   r - q0 * dl           2^-53 2^-52 (1 + 2^-53) = 2^-105 (1 + 2^-53)
+  //   / dh in place of / d  |dl / dh| <= 2^-53 of the correction: 2^-105 (1 + 2^-51)
+  //   the quotient          2^-53 |q1| <= 2^-105 (1 + 2^-52)
+  // Sum: (2^-106 + 3 2^-105)(1 + 2^-51) |q0| < 2^-103.1 |q0|, inside the
+  // 2^-98 |q0| that the test below allows.
   return ends_round_alike(q0, q1, 0x1p-98 * q0, out);
 }
 
