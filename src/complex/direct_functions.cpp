@@ -1,6 +1,14 @@
 // The four direct functions from the complex logarithm, root and division,
 // with the one rule for the NaNs they write, and the per-thread logarithm of
 // the last base that cxfun_log was given.
+//
+// Accuracy: against MPC, on the fixed sample of the accuracy test (ctest
+// AccuracyTest.LargestErrorPerFunction, moduli 1e-10 to 1e10 and around +-1
+// and +-i), a normwise relative error |w - e| / |e| of at most 2 ulp (2^-52)
+// for the logarithm to the base 10 and for cdlog (of the sample's two parts
+// as x and base); for |z - 1| < 1/4 the base-10 logarithm's error relative
+// to 1 is at most 0.75 ulp. Each part of log's quotient by the base's
+// logarithm is rounded once (direct_quotient.cpp).
 #include <bit>
 #include <cstdint>
 

@@ -21,6 +21,13 @@
 // if the exponent range had no limits, so the results stay finite and
 // accurate; every argument whose steps stay within the normal double range
 // goes through the plain formulas unchanged.
+//
+// Accuracy: against MPC, on the fixed sample of the accuracy test (ctest
+// AccuracyTest.LargestErrorPerFunction, moduli 1e-10 to 1e10 and around +-1
+// and +-i), through the entry points' formulas, a normwise relative error
+// |w - e| / |e| of at most 1.75 ulp (2^-52) for the square root and 2 for
+// the logarithm; for |z - 1| < 1/4, where ln m is small, the logarithm's
+// error relative to 1 is at most 1.5 ulp.
 #include <cfloat>
 #include <cmath>
 #include <cstdint>

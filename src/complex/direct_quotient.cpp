@@ -17,6 +17,10 @@
 // every midpoint, since n - mid * d is a nonzero multiple of
 // ulp(mid) ulp(d) / 2 (a midpoint has 54 bits, d 64, and n / mid is never a
 // dyadic number: mid's odd part has 54 bits, n's at most 53).
+//
+// Accuracy: quotient_rounded_once gives each part of n / d rounded once, to
+// the nearest double; quotient's error is part of cdlog's bound in the
+// accuracy test (direct_functions.cpp).
 #include <cfloat>
 #include <cmath>
 

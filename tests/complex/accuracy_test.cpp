@@ -1,4 +1,6 @@
-// Accuracy of the numerical routines against MPC at 256 bits, on a fixed
+// Accuracy of the numerical routines and of the direct functions' formulas
+// (the square root, the natural and base-10 logarithms, and cdlog of the
+// sample's two parts) against MPC at 256 bits, on a fixed
 // sample of arguments in all four quadrants with parts and moduli from 1e-10
 // to 1e10, and around the points +1, -1, +i and -i.
 //
@@ -21,6 +23,7 @@
 
 #include "compare.h"
 #include "complex/complex_routines.h"
+#include "complex/direct.h"
 #include "reference.h"
 #include "samples.h"
 
@@ -88,6 +91,39 @@ struct Function {
   double zone_bound;  // the same inside the zone
 };
 
+// The direct functions through their entry points' formulas, z composed.
+Complex direct_sqrt(const Complex& z) { return direct::sqrt_result(z, {z.re, z.im}); }
+Complex direct_ln(const Complex& z) { return direct::ln_result(z, {z.re, z.im}); }
+Complex direct_log10(const Complex& z) { return direct::log_result(z, 10.0, {z.re, z.im}); }
+// cdlog of the parts: ln re / ln im, each a real composed as a complex number.
+Complex direct_cdlog(const Complex& z) {
+  return direct::cdlog_result({z.re, 0.0}, {z.im, 0.0}, {z.re, z.im});
+}
+
+void log10_reference(mpc_t w, const mpc_t z) {
+  mpfr_t ln10;
+  mpfr_init2(ln10, kPrecision);
+  mpfr_set_d(ln10, 10.0, MPFR_RNDN);
+  mpfr_log(ln10, ln10, MPFR_RNDN);
+  mpc_log(w, z, MPC_RNDNN);
+  mpc_div_fr(w, w, ln10, MPC_RNDNN);
+  mpfr_clear(ln10);
+}
+
+void cdlog_reference(mpc_t w, const mpc_t z) {
+  mpc_t x;
+  mpc_t base;
+  mpc_init2(x, kPrecision);
+  mpc_init2(base, kPrecision);
+  mpc_set_fr(x, mpc_realref(z), MPC_RNDNN);
+  mpc_set_fr(base, mpc_imagref(z), MPC_RNDNN);
+  mpc_log(x, x, MPC_RNDNN);
+  mpc_log(base, base, MPC_RNDNN);
+  mpc_div(w, x, base, MPC_RNDNN);
+  mpc_clear(x);
+  mpc_clear(base);
+}
+
 // The bounds are the largest errors measured on this sample, with a margin.
 const Function kFunctions[] = {
     {"ZA1S",
@@ -124,6 +160,12 @@ const Function kFunctions[] = {
      kHalfPi, 2, 1.25},
     {"ZATANH", call<ZATANH>, [](mpc_t w, const mpc_t z) { mpc_atanh(w, z, MPC_RNDNN); }, nullptr, 0,
      2.5, 0},
+    {"sqrt", direct_sqrt, [](mpc_t w, const mpc_t z) { mpc_sqrt(w, z, MPC_RNDNN); }, nullptr, 0,
+     1.75, 0},
+    {"ln", direct_ln, [](mpc_t w, const mpc_t z) { mpc_log(w, z, MPC_RNDNN); }, near_one, 1, 2,
+     1.5},
+    {"log10", direct_log10, log10_reference, near_one, 1, 2, 0.75},
+    {"cdlog", direct_cdlog, cdlog_reference, nullptr, 0, 2, 0},
 };
 
 // |w - e| / scale in ulps, with scale = |e| or, for the absolute measure, c.
