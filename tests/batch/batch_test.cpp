@@ -1033,9 +1033,11 @@ TEST(BatchTest, SquareRootLanesAtTheirEdges) {
 // pair of parts from a set around the identity bounds of the arcsine
 // (2.58e-8) and the arctangent (1.83e-8), the series' upper end (a modulus
 // of 0.1, reached along an axis and along the diagonal, which is also the
-// bound on each part of the series lanes), the unit circle and the points +-1 and +-i, the
-// arctangent's value at infinity (2^53), the roots' rescaling (2^500), the whole-plane lanes' bound
-// of 2^1000, signed zeros and subnormals, for the six inverse functions.
+// bound on each part of the series lanes), the unit circle and the points
+// +-1 and +-i, the arctangent's recomputed 1 - R^2 and |z +- i|^2 (0.8 and
+// -1.2 with subnormal partners among them), its value at infinity (2^53),
+// the roots' rescaling (2^500), the whole-plane lanes' bound of 2^1000,
+// signed zeros and subnormals, for the six inverse functions.
 TEST(BatchTest, SeriesLanesAtTheirEdges) {
   const double identity = 0x1.bb67ae8584caap-26;
   const double atan_identity = 0x1.3988e1409212ep-26;
@@ -1059,9 +1061,11 @@ TEST(BatchTest, SeriesLanesAtTheirEdges) {
                           0.25,
                           -std::nextafter(0.25, 1.0),
                           0.7,
+                          0.8,
                           1.0,
                           -1.0,
                           std::nextafter(1.0, 2.0),
+                          -1.2,
                           3.0,
                           -0x1p53,
                           0x1.0000000000001p53,
