@@ -22,8 +22,9 @@ namespace cxfun::batch {
 // Lanes [0, count) of the host numbers (a[k], b[k]), count a multiple of the
 // level's width: the principal square root's parts, for ordinary lanes
 // (below).
-using SqrtLanes = void (*)(const double* a, const double* b, double* re, double* im,
-                           std::size_t count);
+using SqrtLanesFunction = void(const double* a, const double* b, double* re, double* im,
+                               std::size_t count);
+using SqrtLanes = SqrtLanesFunction*;
 
 // The functions whose series near 0 the lanes run: the arcsine family, which
 // shares ZASIN's series, and the arctangent and the inverse hyperbolic
@@ -36,36 +37,42 @@ enum class SeriesKind { kAsin, kAcos, kAsinh, kAcosh, kAtan, kAtanh };
 // where taken[k] is 1; where it is 0 (a method or a range the kernel leaves
 // to it, or a rounding that a fast path leaves open) the single path must
 // give the element.
-using SeriesLanes = void (*)(SeriesKind kind, const double* a, const double* b, double* re,
-                             double* im, unsigned char* taken, std::size_t count);
+using SeriesLanesFunction = void(SeriesKind kind, const double* a, const double* b, double* re,
+                                 double* im, unsigned char* taken, std::size_t count);
+using SeriesLanes = SeriesLanesFunction*;
 
 // Lanes [0, count) of the host numbers (a[k], b[k]), count a multiple of the
 // level's width, all of them ordinary for the logarithm (below): the
 // principal logarithm's parts where decided[k] is 1; where it is 0 (a
 // rounding that the fast paths leave open) the single path must give the
 // element.
-using LnLanes = void (*)(const double* a, const double* b, double* re, double* im,
-                         unsigned char* decided, std::size_t count);
+using LnLanesFunction = void(const double* a, const double* b, double* re, double* im,
+                             unsigned char* decided, std::size_t count);
+using LnLanes = LnLanesFunction*;
 
 // Lanes [0, count) of the reals (x[k], base[k]), count a multiple of the
 // level's width, each ordinary for the logarithm as (v, 0): the logarithm of
 // x to the base where decided[k] is 1, the single path's otherwise.
-using CdlogLanes = void (*)(const double* x, const double* base, double* re, double* im,
-                            unsigned char* decided, std::size_t count);
+using CdlogLanesFunction = void(const double* x, const double* base, double* re, double* im,
+                                unsigned char* decided, std::size_t count);
+using CdlogLanes = CdlogLanesFunction*;
 
 // Lanes [0, count): the parts (re[k], im[k]) of a logarithm each divided by
 // the logarithm of a base held with its 64-bit significand as dh[k] + dl[k],
 // rounded once, in place where decided[k] is 1 (the single path's division
 // must give the element where it is 0).
-using DivideLanes = void (*)(double* re, double* im, const double* dh, const double* dl,
-                             unsigned char* decided, std::size_t count);
+using DivideLanesFunction = void(double* re, double* im, const double* dh, const double* dl,
+                                 unsigned char* decided, std::size_t count);
+using DivideLanes = DivideLanesFunction*;
 
 // The fast paths of the real logarithm and arctangent alone, for the
 // rounding tool: out[k] where decided[k] is 1.
-using RealLogLanes = void (*)(const double* x, double* out, unsigned char* decided,
-                              std::size_t count);
-using RealAtan2Lanes = void (*)(const double* y, const double* x, double* out,
-                                unsigned char* decided, std::size_t count);
+using RealLogLanesFunction = void(const double* x, double* out, unsigned char* decided,
+                                  std::size_t count);
+using RealLogLanes = RealLogLanesFunction*;
+using RealAtan2LanesFunction = void(const double* y, const double* x, double* out,
+                                    unsigned char* decided, std::size_t count);
+using RealAtan2Lanes = RealAtan2LanesFunction*;
 
 struct Lanes {
   const char* name;           // "scalar", "sse2", "avx2", "avx512" or "neon"
@@ -150,47 +157,32 @@ inline bool ln_lane_is_ordinary(double a, double b) {
   return a_in && eb >= 723 && eb <= 2012 && ea - eb <= 238 && eb - ea <= 238;
 }
 
-// The kernels of each level (lanes_*.cpp); a level the build does not have
-// is not declared.
-void sqrt_lanes_2(const double* a, const double* b, double* re, double* im, std::size_t count);
-void series_lanes_2(SeriesKind kind, const double* a, const double* b, double* re, double* im,
-                    unsigned char* taken, std::size_t count);
+// The kernels of each level (lanes_*.cpp, lanes_entries.inc), named by the
+// width; a level the build does not have is not declared.
+SqrtLanesFunction sqrt_lanes_2;
+SeriesLanesFunction series_lanes_2;
 #if defined(__ARM_NEON)
-void ln_lanes_2(const double* a, const double* b, double* re, double* im, unsigned char* decided,
-                std::size_t count);
-void cdlog_lanes_2(const double* x, const double* base, double* re, double* im,
-                   unsigned char* decided, std::size_t count);
-void divide_lanes_2(double* re, double* im, const double* dh, const double* dl,
-                    unsigned char* decided, std::size_t count);
-void real_log_lanes_2(const double* x, double* out, unsigned char* decided, std::size_t count);
-void real_atan2_lanes_2(const double* y, const double* x, double* out, unsigned char* decided,
-                        std::size_t count);
+LnLanesFunction ln_lanes_2;
+CdlogLanesFunction cdlog_lanes_2;
+DivideLanesFunction divide_lanes_2;
+RealLogLanesFunction real_log_lanes_2;
+RealAtan2LanesFunction real_atan2_lanes_2;
 #endif
 #if defined(__x86_64__)
-void sqrt_lanes_4(const double* a, const double* b, double* re, double* im, std::size_t count);
-void series_lanes_4(SeriesKind kind, const double* a, const double* b, double* re, double* im,
-                    unsigned char* taken, std::size_t count);
-void ln_lanes_4(const double* a, const double* b, double* re, double* im, unsigned char* decided,
-                std::size_t count);
-void cdlog_lanes_4(const double* x, const double* base, double* re, double* im,
-                   unsigned char* decided, std::size_t count);
-void divide_lanes_4(double* re, double* im, const double* dh, const double* dl,
-                    unsigned char* decided, std::size_t count);
-void real_log_lanes_4(const double* x, double* out, unsigned char* decided, std::size_t count);
-void real_atan2_lanes_4(const double* y, const double* x, double* out, unsigned char* decided,
-                        std::size_t count);
-void sqrt_lanes_8(const double* a, const double* b, double* re, double* im, std::size_t count);
-void series_lanes_8(SeriesKind kind, const double* a, const double* b, double* re, double* im,
-                    unsigned char* taken, std::size_t count);
-void ln_lanes_8(const double* a, const double* b, double* re, double* im, unsigned char* decided,
-                std::size_t count);
-void cdlog_lanes_8(const double* x, const double* base, double* re, double* im,
-                   unsigned char* decided, std::size_t count);
-void divide_lanes_8(double* re, double* im, const double* dh, const double* dl,
-                    unsigned char* decided, std::size_t count);
-void real_log_lanes_8(const double* x, double* out, unsigned char* decided, std::size_t count);
-void real_atan2_lanes_8(const double* y, const double* x, double* out, unsigned char* decided,
-                        std::size_t count);
+SqrtLanesFunction sqrt_lanes_4;
+SeriesLanesFunction series_lanes_4;
+LnLanesFunction ln_lanes_4;
+CdlogLanesFunction cdlog_lanes_4;
+DivideLanesFunction divide_lanes_4;
+RealLogLanesFunction real_log_lanes_4;
+RealAtan2LanesFunction real_atan2_lanes_4;
+SqrtLanesFunction sqrt_lanes_8;
+SeriesLanesFunction series_lanes_8;
+LnLanesFunction ln_lanes_8;
+CdlogLanesFunction cdlog_lanes_8;
+DivideLanesFunction divide_lanes_8;
+RealLogLanesFunction real_log_lanes_8;
+RealAtan2LanesFunction real_atan2_lanes_8;
 #endif
 
 }  // namespace cxfun::batch

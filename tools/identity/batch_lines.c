@@ -492,14 +492,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && strcmp(argv[1], "--modes") == 0) {
-    g_mode_count = fenv_parse_modes(argv[2], g_modes);
-    if (g_mode_count == 0) {
-      fprintf(stderr,
-              "batch_lines: modes are nearest, upward, downward, towardzero, flush%s; "
-              "traps not first\n",
-              FENV_TRAPS ? ", traps" : "");
-      return 2;
-    }
+    g_mode_count = fenv_parse_modes("batch_lines", argv[2], g_modes);
+    if (g_mode_count == 0) return 2;
     fenv_install_trap_handler();
   } else if (argc > 2 || (argc == 2 && strcmp(argv[1], "--ending") != 0)) {
     fprintf(stderr, "usage: batch_lines [--ending | --level | --modes LIST] < REQUESTS\n");

@@ -63,10 +63,11 @@ enum { FENV_MODES = 6, FENV_MAX_LIST = 16 };
 enum { FENV_INVALID = 1, FENV_DIVIDE_BY_ZERO = 2, FENV_OVERFLOW = 4 };
 
 /* Parses a comma-separated list of mode names into modes; returns how many,
- * 0 for a list with an unknown name, a traps mode where there are no traps,
- * or a traps mode first (the first mode's answers are the reference the
- * traps are checked against). */
-static int fenv_parse_modes(const char* list, int* modes) {
+ * or 0, after saying so on standard error in program's name, for a list with
+ * an unknown name, a traps mode where there are no traps, or a traps mode
+ * first (the first mode's answers are the reference the traps are checked
+ * against). */
+static int fenv_parse_modes(const char* program, const char* list, int* modes) {
   int count = 0;
   while (*list != '\0' && count < FENV_MAX_LIST) {
     const char* end = strchr(list, ',');
@@ -77,12 +78,21 @@ static int fenv_parse_modes(const char* list, int* modes) {
         found = m;
       }
     }
-    if (found < 0 || (found == FENV_TRAPS_MODE && (!FENV_TRAPS || count == 0))) return 0;
+    if (found < 0 || (found == FENV_TRAPS_MODE && (!FENV_TRAPS || count == 0))) {
+      count = 0;
+      break;
+    }
     modes[count++] = found;
     list += length;
     if (*list == ',') ++list;
   }
-  return *list == '\0' ? count : 0;
+  if (count == 0 || *list != '\0') {
+    fprintf(stderr,
+            "%s: modes are nearest, upward, downward, towardzero, flush%s; traps not first\n",
+            program, FENV_TRAPS ? ", traps" : "");
+    return 0;
+  }
+  return count;
 }
 
 /* --- the registers ------------------------------------------------------- */

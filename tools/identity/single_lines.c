@@ -161,14 +161,8 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   if (argc == 3 && strcmp(argv[1], "--modes") == 0) {
-    g_mode_count = fenv_parse_modes(argv[2], g_modes);
-    if (g_mode_count == 0) {
-      fprintf(stderr,
-              "single_lines: modes are nearest, upward, downward, towardzero, flush%s; "
-              "traps not first\n",
-              FENV_TRAPS ? ", traps" : "");
-      return 2;
-    }
+    g_mode_count = fenv_parse_modes("single_lines", argv[2], g_modes);
+    if (g_mode_count == 0) return 2;
   } else if (argc != 1) {
     fprintf(stderr, "usage: single_lines [--modes LIST] < REQUESTS\n");
     return 2;
